@@ -1,0 +1,118 @@
+// The console both programs use: screen, keyboard, timer and program exit, on one backend
+// (a terminal, a pipe, or the headless backend of the tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+
+namespace con {
+
+class FileSystem;
+
+enum class FlushReason {
+  Periodic,   // output is being written; at most about every 30 ms
+  KeyWait,    // the program waits for a key
+  LineInput,  // a line input starts (counted once per line)
+  Delay,      // before delayMs
+};
+
+// Input byte results besides 0-255.
+constexpr int kNoByte = -1;      // nothing arrived within the timeout
+constexpr int kEndOfInput = -2;  // input ended (or failed)
+
+// What a console runs on. The console owns the screen model and the key decoding;
+// a backend shows the model and supplies raw input bytes and time.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Called once before the program starts, with the screen the program will draw on.
+  virtual void start(Screen& screen) = 0;
+  // Bring what the user sees up to date with the model.
+  virtual void flush(const Screen& screen, FlushReason why) = 0;
+  // The program ends with exitCode: show the final state and restore everything.
+  virtual void finish(const Screen& screen, int exitCode) = 0;
+
+  // The next raw input byte, waiting at most timeoutMs (-1: without limit).
+  // Returns 0-255, kNoByte or kEndOfInput.
+  virtual int readByte(int timeoutMs) = 0;
+  // True when keys arrive from a person at a keyboard, so keyPending can see them;
+  // false for scripted input (a pipe), where keyPending always answers no.
+  virtual bool interactive() const = 0;
+  // Milliseconds on a steady clock, and a wait.
+  virtual int64_t nowMs() = 0;
+  virtual void sleepMs(int ms) = 0;
+  // A Ctrl-Break from outside (SIGINT) since the last call.
+  virtual bool takeBreakRequest() { return false; }
+  // The exit code when input ends at a key or line wait (255 for pipes, 129 for a terminal).
+  virtual int endOfInputExitCode() const { return 255; }
+};
+
+// Thrown by exitProgram and caught by run(): ends the program from any depth.
+struct ProgramExit {
+  int code;
+};
+
+// Runs program on backend with a fresh screen and returns its exit code: the program's
+// return value or the code given to exitProgram.
+int run(Backend& backend, const std::function<int()>& program);
+[[noreturn]] void exitProgram(int code);
+
+// The backend a real program runs on: a terminal when standard input and output are one
+// (and TERM is not dumb), else the piped backend.
+Backend& standardBackend();
+
+// The model of the running console.
+Screen& screen();
+
+// The console operations (positions are 1-based and relative to the current window).
+void setWindow(int left, int top, int right, int bottom);
+void clearWindow();
+void moveCursor(int column, int row);
+int cursorRow();
+int cursorColumn();
+void setForeground(int c);
+void setBackground(int c);
+void brightOn();
+void normalAttr();
+int readKey();  // the key's character; 0 and then the scan code for a key without one
+bool keyPending();
+void delayMs(int ms);
+
+// Output at the cursor in the current attribute.
+void write(std::string_view text);
+void writeChar(uint8_t code);
+void writeInt(int64_t value, int width = 0);  // right-aligned in width, no padding when 0
+void writeLineEnd();                          // 13 then 10
+void showCursor(bool shown);
+
+// Line input with echo and editing, at most 126 characters typed; the result is cut to
+// maxLength. The password variant shows nothing and is never kept as the previous line.
+constexpr std::size_t kLineInputMax = 126;
+std::string readLine(std::size_t maxLength = 255);
+std::string readPassword(std::size_t maxLength = 255);
+
+// The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.
+std::vector<std::string> commandWords(int argc, char** argv);
+
+// The process environment; tests put a map of their own in its place (nullptr: the real one).
+std::string environment(const std::string& name);
+void setEnvironmentForTests(const std::map<std::string, std::string>* variables);
+
+// Writing to the console failed with errno `error` (a closed pipe, a full disk). Backends
+// call reportWriteFailure; the handler ends the program. The default writes one line on
+// standard error and exits with 1; a program may put its own error stop in its place.
+void setWriteFailureHandler(std::function<void(int error)> handler);
+[[noreturn]] void reportWriteFailure(int error);
+
+// The file system the programs use; tests put a fake in its place (nullptr: the real one).
+FileSystem& fileSystem();
+void setFileSystemForTests(FileSystem* fs);
+
+}  // namespace con

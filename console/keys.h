@@ -1,0 +1,46 @@
+// Keyboard: terminal bytes to PC keys, a byte-at-a-time state machine with time as an input.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace con {
+
+// A PC key: its character, or character 0 and a scan code for keys without one.
+struct Key {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// PC scan codes of the special keys.
+namespace scan {
+constexpr uint8_t kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79;
+constexpr uint8_t kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+}  // namespace scan
+
+constexpr uint8_t kEsc = 27;
+constexpr int kEscTimeoutMs = 50;
+
+class KeyDecoder {
+ public:
+  // One byte received at time nowMs (milliseconds on any steady clock); keys are appended.
+  void feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out);
+  // No byte until nowMs: an Esc left alone for kEscTimeoutMs becomes a lone Esc.
+  void tick(int64_t nowMs, std::vector<Key>& out);
+  // The time at which tick() would complete a pending key, or -1 when nothing is pending.
+  int64_t deadline() const;
+  // End of input: whatever is pending is delivered as it stands (a lone Esc and so on).
+  void finish(std::vector<Key>& out);
+
+ private:
+  // State of the machine; the implementation owns its meaning.
+  uint8_t pending_[16] = {};
+  int pendingLength_ = 0;
+  int64_t pendingSince_ = 0;
+  char32_t utf8Code_ = 0;
+  int utf8Remaining_ = 0;
+};
+
+}  // namespace con

@@ -1,0 +1,129 @@
+#include "console/screen.h"
+
+namespace con {
+
+Screen::Screen(uint8_t normalAttribute)
+    : attr_(normalAttribute & static_cast<uint8_t>(~kBlinkBit)), normalAttr_(attr_) {
+  for (int y = 0; y < kScreenRows; ++y) {
+    rowMap_[y] = static_cast<uint8_t>(y);
+    rows_[y].fill(Cell{' ', normalAttr_});
+  }
+}
+
+void Screen::setWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || left > right || right > kScreenColumns || top < 1 || top > bottom ||
+      bottom > kScreenRows)
+    return;
+  window_ = Rect{left, top, right, bottom};
+  cursorX_ = left - 1;
+  cursorY_ = top - 1;
+  ++version_;
+}
+
+void Screen::clearWindow() {
+  const Cell blank{' ', attr_};
+  for (int y = window_.top - 1; y < window_.bottom; ++y) {
+    Row& r = mutableRow(y);
+    for (int x = window_.left - 1; x < window_.right; ++x) r[x] = blank;
+  }
+  cursorX_ = window_.left - 1;
+  cursorY_ = window_.top - 1;
+  ++clears_;
+  ++version_;
+}
+
+void Screen::moveCursor(int column, int row) {
+  if (column < 1 || row < 1 || column > window_.right - window_.left + 1 ||
+      row > window_.bottom - window_.top + 1)
+    return;
+  cursorX_ = window_.left - 2 + column;
+  cursorY_ = window_.top - 2 + row;
+  ++version_;
+}
+
+int Screen::cursorColumn() const { return cursorX_ - window_.left + 2; }
+int Screen::cursorRow() const { return cursorY_ - window_.top + 2; }
+
+void Screen::setForeground(int c) {
+  uint8_t value = static_cast<uint8_t>(c);
+  if (value & 0xF0) value = static_cast<uint8_t>((value & 0x0F) | kBlinkBit);
+  attr_ = static_cast<uint8_t>((attr_ & 0x70) | value);
+}
+
+void Screen::setBackground(int c) {
+  attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((c & 7) << 4));
+}
+
+void Screen::brightOn() { attr_ |= kIntensityBit; }
+void Screen::normalAttr() { attr_ = normalAttr_; }
+void Screen::setAttribute(uint8_t attr) { attr_ = attr; }
+
+void Screen::setCursorVisible(bool visible) {
+  if (cursorVisible_ == visible) return;
+  cursorVisible_ = visible;
+  ++version_;
+}
+
+void Screen::scrollWindowUp() {
+  const int top = window_.top - 1, bottom = window_.bottom - 1;
+  if (observer_) observer_->rowScrolledOut(row(top), top);
+  const Cell blank{' ', attr_};
+  if (window_.left == 1 && window_.right == kScreenColumns) {
+    // Full-width window: rotate the row indices and blank the row that comes in.
+    const uint8_t out = rowMap_[top];
+    for (int y = top; y < bottom; ++y) rowMap_[y] = rowMap_[y + 1];
+    rowMap_[bottom] = out;
+    rows_[out].fill(blank);
+  } else {
+    for (int y = top; y < bottom; ++y) {
+      const Row& below = row(y + 1);
+      Row& r = mutableRow(y);
+      for (int x = window_.left - 1; x < window_.right; ++x) r[x] = below[x];
+    }
+    Row& last = mutableRow(bottom);
+    for (int x = window_.left - 1; x < window_.right; ++x) last[x] = blank;
+  }
+}
+
+void Screen::put(uint8_t code) {
+  ++version_;
+  switch (code) {
+    case 7:
+      ++bells_;
+      return;
+    case 8:
+      if (cursorX_ > window_.left - 1) --cursorX_;
+      return;
+    case 13:
+      cursorX_ = window_.left - 1;
+      return;
+    case 10:
+      if (cursorY_ < window_.bottom - 1)
+        ++cursorY_;
+      else
+        scrollWindowUp();
+      return;
+    default:
+      mutableRow(cursorY_)[cursorX_] = Cell{code, attr_};
+      if (++cursorX_ >= window_.right) {
+        cursorX_ = window_.left - 1;
+        if (cursorY_ < window_.bottom - 1)
+          ++cursorY_;
+        else
+          scrollWindowUp();
+      }
+  }
+}
+
+void Screen::write(std::string_view bytes) {
+  for (char c : bytes) put(static_cast<uint8_t>(c));
+}
+
+bool Screen::sameContent(const Screen& other) const {
+  for (int y = 0; y < kScreenRows; ++y)
+    if (row(y) != other.row(y)) return false;
+  return window_ == other.window_ && cursorX_ == other.cursorX_ && cursorY_ == other.cursorY_ &&
+         attr_ == other.attr_ && cursorVisible_ == other.cursorVisible_;
+}
+
+}  // namespace con

@@ -1,0 +1,7 @@
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+
+State kv;
+
+}  // namespace kvlog

@@ -1,0 +1,7 @@
+#include "console/console.h"
+#include "tinlock/tinlock.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = con::commandWords(argc, argv);
+  return con::run(con::standardBackend(), [&] { return tinlock::tinlockMain(args); });
+}

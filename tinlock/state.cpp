@@ -1,0 +1,7 @@
+#include "tinlock/tinlock.h"
+
+namespace tinlock {
+
+State tl;
+
+}  // namespace tinlock
