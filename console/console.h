@@ -84,6 +84,8 @@ void normalAttr();
 int readKey();  // the key's character; 0 and then the scan code for a key without one
 bool keyPending();
 void delayMs(int ms);
+// Acts now on a pending Ctrl-Break or termination signal (long work without output calls it).
+void checkBreak();
 
 // Output at the cursor in the current attribute.
 void write(std::string_view text);
