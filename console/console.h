@@ -19,6 +19,7 @@ enum class FlushReason {
   Periodic,   // output is being written; at most about every 30 ms
   KeyWait,    // the program waits for a key
   LineInput,  // a line input starts (counted once per line)
+  Echo,       // a line input waits for its next key (the terminal shows the echo; no snapshot)
   Delay,      // before delayMs
 };
 
@@ -99,6 +100,12 @@ void showCursor(bool shown);
 constexpr std::size_t kLineInputMax = 126;
 std::string readLine(std::size_t maxLength = 255);
 std::string readPassword(std::size_t maxLength = 255);
+
+namespace detail {
+// readKey with the flush that fits the caller: readKey() is readKeyFor(FlushReason::KeyWait);
+// the line input uses LineInput for its first key and Echo for the rest.
+int readKeyFor(FlushReason reason);
+}  // namespace detail
 
 // The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.
 std::vector<std::string> commandWords(int argc, char** argv);
