@@ -35,12 +35,17 @@ class KeyDecoder {
   void finish(std::vector<Key>& out);
 
  private:
-  // State of the machine; the implementation owns its meaning.
-  uint8_t pending_[16] = {};
+  // Ends the pending Esc sequence: the longest table key among its first `keep` bytes, or a
+  // lone Esc; the bytes after that key are fed again as fresh input.
+  void resolvePending(int64_t nowMs, std::vector<Key>& out, int keep);
+
+  uint8_t pending_[16] = {};  // an Esc and the bytes after it, a prefix of a table sequence
   int pendingLength_ = 0;
-  int64_t pendingSince_ = 0;
+  int64_t pendingSince_ = 0;       // time of the last byte of a pending or skipped sequence
+  bool skippingSequence_ = false;  // inside a parameter sequence that names no key
   char32_t utf8Code_ = 0;
-  int utf8Remaining_ = 0;
+  int utf8Remaining_ = 0;  // continuation bytes still due
+  uint8_t utf8Lead_ = 0;   // lead byte until the first continuation (which it restricts)
 };
 
 }  // namespace con
