@@ -5,7 +5,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_ARGS ?=
 
-.PHONY: all run test clean deps configure
+.PHONY: all run test clean deps configure install package screenshots
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +27,18 @@ test: deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+
+# make install PREFIX=/opt/kv (default /usr/local); DESTDIR=... stages it for a package.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD), e.g. build/kvlog-tinlock_1.0.0_amd64.deb.
+package: all
+	cd $(BUILD) && cpack -G DEB
+
+# Remakes the pictures in docs/screenshots from the programs on the example log.
+screenshots: all
+	$(BUILD)/bin/screenshots . docs/screenshots
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,26 @@
+#!/bin/sh
+# The manual pages render without a warning, carry the project's version and a NAME line
+# that man's index can read.
+set -eu
+src=$1
+version=$2
+status=0
+for page in kvlog tinlock; do
+  file=$src/docs/$page.1
+  warnings=$(groff -ww -man -Tutf8 "$file" 2>&1 >/dev/null) || status=1
+  if [ -n "$warnings" ]; then
+    echo "$page.1: groff warns:"
+    echo "$warnings"
+    status=1
+  fi
+  if ! head -n 1 "$file" | grep -q "\"$page $version\""; then
+    echo "$page.1: the .TH line does not name version $version"
+    status=1
+  fi
+  name=$(lexgrog "$file" 2>&1) || true
+  case $name in
+    *"\"$page - "*) ;;
+    *) echo "$page.1: the NAME section is not readable for the index: $name"; status=1 ;;
+  esac
+done
+exit $status

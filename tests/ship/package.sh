@@ -1,0 +1,61 @@
+#!/bin/sh
+# Builds the Debian package into a temporary folder and checks its control data and contents
+# with dpkg-deb, then unpacks it with dpkg -x and runs the programs from there. The package is
+# never installed on this machine.
+set -eu
+build=$1
+src=$2
+version=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "package: $*"
+  exit 1
+}
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log"; fail "cpack failed"; }
+set -- "$tmp"/out/*.deb
+[ $# = 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
+deb=$1
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "kvlog-tinlock_${version}_$arch.deb" ] || fail "package file is $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kvlog-tinlock ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = hamradio ] || fail "Section: $(field Section)"
+case $(field Maintainer) in *?' <'*@*'>') ;; *) fail "Maintainer: $(field Maintainer)" ;; esac
+case $(field Depends) in *libc6*libstdc++6*) ;; *) fail "Depends: $(field Depends)" ;; esac
+field Description | grep -q 'age or gpg' || fail "the description says nothing of age or gpg"
+dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+
+dpkg-deb -c "$deb" >"$tmp/contents"
+for f in ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
+  ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright; do
+  grep -q " $f\$" "$tmp/contents" || fail "the package lacks $f"
+done
+awk '$2 != "root/root" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
+  fail "files in the package not owned by root"
+awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
+  fail "directories in the package not 0755"
+
+root=$tmp/root
+dpkg -x "$deb" "$root"
+cmp -s "$src/LICENSE" "$root/usr/share/doc/kvlog-tinlock/copyright" ||
+  fail "the copyright file is not the licence"
+for page in kvlog tinlock; do
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$src/docs/$page.1" ||
+    fail "the packaged $page.1 is not docs/$page.1"
+  readelf -S "$root/usr/bin/$page" | grep -q '\.debug_info' && fail "usr/bin/$page is not stripped"
+done
+code=0
+"$root/usr/bin/tinlock" '/?' >"$tmp/info.txt" </dev/null || code=$?
+[ "$code" = 0 ] || fail "the packaged tinlock /? exits with $code"
+grep -q '^This program is a quit simple but a good encoder\.$' "$tmp/info.txt" ||
+  fail "the packaged tinlock /? writes no information text"
+code=0
+"$root/usr/bin/kvlog" '?' >/dev/null </dev/null || code=$?
+[ "$code" = 0 ] || fail "the packaged kvlog ? exits with $code"
+echo "package: ok"
