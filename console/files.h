@@ -36,8 +36,7 @@ class FileSystem {
   virtual int openWrite(const std::string& path, FileHandle* out) = 0;
   // Creates (or empties) a file with the given permission bits (less the umask).
   // exclusive: fail with EEXIST when it exists.
-  virtual int create(const std::string& path, uint32_t mode, bool exclusive,
-                     FileHandle* out) = 0;
+  virtual int create(const std::string& path, uint32_t mode, bool exclusive, FileHandle* out) = 0;
   virtual int info(const std::string& path, bool followLinks, FileInfo* out) = 0;
   virtual int infoOf(FileHandle file, FileInfo* out) = 0;
   // Reads up to size bytes; *got is 0 at the end of the file.
@@ -77,6 +76,7 @@ class LineReader {
   std::size_t maxLength_;
   std::vector<char> buffer_;
   std::size_t start_ = 0, end_ = 0;
+  bool afterCr_ = false;  // the last line ended at a CR (an LF may follow)
   bool eof_ = false;
   int error_ = 0;
 };
@@ -84,12 +84,25 @@ class LineReader {
 // An in-memory file system for tests, with faults to inject.
 class FakeFileSystem : public FileSystem {
  public:
-  enum class Op { OpenRead, OpenWrite, Create, Info, Read, Write, Close, Remove, Rename, List };
+  enum class Op {
+    OpenRead,
+    OpenWrite,
+    Create,
+    Info,  // info and infoOf
+    Read,
+    Write,
+    Close,  // the handle is released all the same, as close(2) does
+    Remove,
+    Rename,
+    List,
+    SetOwnerAndMode,
+    ReadLink,
+  };
 
   struct Node {
     FileInfo info;
-    std::string data;                 // regular files
-    std::string linkTarget;           // symbolic links
+    std::string data;        // regular files
+    std::string linkTarget;  // symbolic links
   };
 
   void addFile(const std::string& path, std::string_view data, uint32_t mode = 0644);
@@ -104,6 +117,8 @@ class FakeFileSystem : public FileSystem {
   void failOn(Op op, int error, int skip = 0, int count = 1);
   // Writes take at most this many bytes a call (0: no limit): short writes.
   void limitWrites(std::size_t bytes) { writeLimit_ = bytes; }
+  // Reads give at most this many bytes a call (0: no limit), as a pipe may.
+  void limitReads(std::size_t bytes) { readLimit_ = bytes; }
   bool readOnlyDirectories = false;
 
   int openRead(const std::string& path, FileHandle* out) override;
@@ -128,17 +143,30 @@ class FakeFileSystem : public FileSystem {
     int error, skip, count;
   };
   struct OpenFile {
-    std::string path;
+    std::shared_ptr<Node> node;  // kept while open, even when removed or renamed
     std::size_t position = 0;
     bool writable = false;
   };
   int injected(Op op);
+  // The path with its symbolic links resolved (the last one only when followLast); fails
+  // with ENOENT, ENOTDIR or ELOOP when a directory on the way is missing or not one.
+  int resolve(const std::string& path, bool followLast, std::string* out) const;
+  std::shared_ptr<Node> find(const std::string& resolvedPath) const;
+  // As find, and the root and the current directory, which always exist.
+  std::shared_ptr<Node> findOrRoot(const std::string& resolvedPath);
+  bool isDirectory(const std::string& resolvedPath) const;
+  // 0 when a new entry may be made in (or removed from) the parent of resolvedPath.
+  int parentWritable(const std::string& resolvedPath) const;
+  std::shared_ptr<Node> makeNode(const std::string& path, FileType type, uint32_t mode);
+  FileHandle openHandle(std::shared_ptr<Node> node, bool writable);
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;
+  std::map<std::string, std::shared_ptr<Node>> roots_;  // "/" and "" (the current directory)
   std::map<Op, Fault> faults_;
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 3;
   std::size_t writeLimit_ = 0;
+  std::size_t readLimit_ = 0;
   uint64_t nextInode_ = 1;
 };
 

@@ -1,0 +1,243 @@
+#include "console/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace con {
+namespace {
+
+FileType typeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::Regular;
+  if (S_ISDIR(mode)) return FileType::Directory;
+  if (S_ISFIFO(mode)) return FileType::Fifo;
+  if (S_ISCHR(mode)) return FileType::CharDevice;
+  if (S_ISBLK(mode)) return FileType::BlockDevice;
+  if (S_ISLNK(mode)) return FileType::Symlink;
+  if (S_ISSOCK(mode)) return FileType::Socket;
+  return FileType::Other;
+}
+
+void fillInfo(const struct stat& st, FileInfo* out) {
+  out->type = typeOf(st.st_mode);
+  out->size = static_cast<uint64_t>(st.st_size);
+  out->device = static_cast<uint64_t>(st.st_dev);
+  out->inode = static_cast<uint64_t>(st.st_ino);
+  out->mode = static_cast<uint32_t>(st.st_mode & 07777);
+  out->links = static_cast<uint32_t>(st.st_nlink);
+  out->uid = st.st_uid;
+  out->gid = st.st_gid;
+}
+
+// Opens without blocking (a FIFO without a peer would hang the open), then makes the
+// descriptor blocking again so that reads and writes wait as usual.
+int openNonBlocking(const std::string& path, int flags, mode_t mode, FileHandle* out) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  int current = ::fcntl(fd, F_GETFL);
+  if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) < 0) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  *out = fd;
+  return 0;
+}
+
+class RealFileSystem : public FileSystem {
+ public:
+  int openRead(const std::string& path, FileHandle* out) override {
+    return openNonBlocking(path, O_RDONLY, 0, out);
+  }
+  int openWrite(const std::string& path, FileHandle* out) override {
+    return openNonBlocking(path, O_WRONLY, 0, out);
+  }
+  int create(const std::string& path, uint32_t mode, bool exclusive, FileHandle* out) override {
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | (exclusive ? O_EXCL : 0);
+    return openNonBlocking(path, flags, static_cast<mode_t>(mode & 07777), out);
+  }
+  int info(const std::string& path, bool followLinks, FileInfo* out) override {
+    struct stat st;
+    int r = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (r < 0) return errno;
+    fillInfo(st, out);
+    return 0;
+  }
+  int infoOf(FileHandle file, FileInfo* out) override {
+    struct stat st;
+    if (::fstat(file, &st) < 0) return errno;
+    fillInfo(st, out);
+    return 0;
+  }
+  int read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    ssize_t n;
+    do {
+      n = ::read(file, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      *got = 0;
+      return errno;
+    }
+    *got = static_cast<std::size_t>(n);
+    return 0;
+  }
+  int write(FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
+    ssize_t n;
+    do {
+      n = ::write(file, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      *put = 0;
+      return errno;
+    }
+    *put = static_cast<std::size_t>(n);
+    return 0;
+  }
+  int setOwnerAndMode(FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
+    // Only root may give a file away; others keep what they may (the group, if they are
+    // in it). The mode comes after the owner, since a change of owner clears set-id bits.
+    if (::fchown(file, uid, gid) < 0) {
+      if (errno != EPERM) return errno;
+      if (::fchown(file, static_cast<uid_t>(-1), gid) < 0 && errno != EPERM) return errno;
+    }
+    if (::fchmod(file, static_cast<mode_t>(mode & 07777)) < 0) return errno;
+    return 0;
+  }
+  int close(FileHandle file) override {
+    // After an interrupted close the descriptor is gone on Linux: never retried.
+    if (::close(file) < 0 && errno != EINTR) return errno;
+    return 0;
+  }
+  int remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? errno : 0; }
+  int rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+  }
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return errno;
+    names->clear();
+    errno = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names->emplace_back(entry->d_name);
+      }
+    }
+    int error = errno;
+    ::closedir(dir);
+    if (error) return error;
+    std::sort(names->begin(), names->end());
+    return 0;
+  }
+  int readLink(const std::string& path, std::string* target) override {
+    std::vector<char> buffer(256);
+    for (;;) {
+      ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return errno;
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        target->assign(buffer.data(), static_cast<std::size_t>(n));
+        return 0;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+  bool directoryWritable(const std::string& path) override {
+    const char* p = path.empty() ? "." : path.c_str();
+    struct stat st;
+    return ::stat(p, &st) == 0 && S_ISDIR(st.st_mode) && ::access(p, W_OK | X_OK) == 0;
+  }
+};
+
+constexpr std::size_t kLineBufferSize = 64 * 1024;
+constexpr char kEndOfFileMark = 26;
+
+// The offset of the first CR, LF or code 26 among n bytes, or n. Logs are large and their
+// lines short, so sixteen bytes are tested at a time where the processor allows.
+std::size_t findLineEnd(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_cmpeq_epi8(v, mark));
+    if (int bits = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == kEndOfFileMark) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+FileSystem& realFileSystem() {
+  static RealFileSystem fs;
+  return fs;
+}
+
+LineReader::LineReader(FileSystem& fs, FileHandle file, std::size_t maxLength)
+    : fs_(fs), file_(file), maxLength_(maxLength), buffer_(kLineBufferSize) {}
+
+bool LineReader::fill() {
+  start_ = end_ = 0;
+  if (eof_) return false;
+  std::size_t got = 0;
+  int error = fs_.read(file_, buffer_.data(), buffer_.size(), &got);
+  if (error || got == 0) {
+    error_ = error;
+    eof_ = true;
+    return false;
+  }
+  end_ = got;
+  return true;
+}
+
+bool LineReader::next(std::string& line) {
+  line.clear();
+  // A CR that ended the last line may have its LF at the start of the next buffer.
+  if (afterCr_) {
+    afterCr_ = false;
+    if (start_ < end_ || fill()) {
+      if (buffer_[start_] == '\n') ++start_;
+    }
+  }
+  bool any = false;  // bytes of this line were seen in an earlier buffer
+  for (;;) {
+    if (start_ == end_ && !fill()) return any;
+    const char* from = buffer_.data() + start_;
+    std::size_t length = end_ - start_;
+    std::size_t stop = findLineEnd(from, length);
+    if (line.size() < maxLength_) line.append(from, std::min(stop, maxLength_ - line.size()));
+    if (stop == length) {  // no line end in this buffer: the line goes on in the next
+      any = true;
+      start_ = end_;
+      continue;
+    }
+    if (from[stop] == kEndOfFileMark) {
+      // Code 26 ends the file: nothing after it is read.
+      eof_ = true;
+      start_ = end_ = 0;
+      return any || stop > 0;
+    }
+    afterCr_ = from[stop] == '\r';
+    start_ += stop + 1;
+    return true;
+  }
+}
+
+}  // namespace con
