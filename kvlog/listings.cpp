@@ -1,21 +1,242 @@
+// Menu items 1 to 4: the callsigns, dates and frequencies of the last scan on screen.
+#include "kvlog/listings.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
 #include "console/console.h"
 #include "kvlog/kvlog.h"
 
 namespace kvlog {
 
 namespace {
-void notBuiltYet() {
-  con::writeLineEnd();
-  con::write("not built yet");
-  con::readKey();
+
+constexpr uint8_t kDoubleCornerTopLeft = 201;
+constexpr uint8_t kDoubleCornerTopRight = 187;
+constexpr uint8_t kDoubleCornerBottomLeft = 200;
+constexpr uint8_t kDoubleCornerBottomRight = 188;
+constexpr uint8_t kDoubleHorizontal = 205;
+constexpr uint8_t kDoubleVertical = 186;
+
+constexpr int kEntryRows = 24;  // row 25 is left to the prompts
+
+void reverseVideo() {
+  con::setForeground(0);
+  con::setBackground(7);
 }
+
+// Any key at all: a key without a character is read with its scan code, so that the scan
+// code does not stay behind to be taken for a key at the next prompt.
+void readAnyKey() {
+  kv.KeyChar = static_cast<uint8_t>(con::readKey());
+  if (kv.KeyChar == 0) con::readKey();
+}
+
+void writeBorder(uint8_t left, uint8_t right, int inner) {
+  con::writeChar(left);
+  for (int i = 0; i < inner; ++i) con::writeChar(kDoubleHorizontal);
+  con::writeChar(right);
+}
+
+// A side line of the box, with text starting after `before` blanks (or none).
+void writeSide(int inner, int before = 0, std::string_view text = {}) {
+  con::writeChar(kDoubleVertical);
+  con::write(std::string(before, ' '));
+  con::write(text);
+  con::write(std::string(inner - before - static_cast<int>(text.size()), ' '));
+  con::writeChar(kDoubleVertical);
+}
+
+bool isSearchCall(const std::string& name) {
+  for (const std::string& entry : kv.SearchCallList) {
+    if (entry.empty()) break;
+    if (entry == name) return true;
+  }
+  return false;
+}
+
+// The two call listings: seven columns of 24 entries a screen, then the calls box.
+void listCalls(const std::vector<TallySlot>& table) {
+  con::clearWindow();
+  kv.ListColumn = 3;
+  kv.ListRow = 0;
+  uint32_t listed = 0;
+  for (const TallySlot& slot : table) {
+    if (slot.name.empty()) break;
+    if (++kv.ListRow == kEntryRows + 1) {
+      kv.ListColumn += 11;
+      kv.ListRow = 1;
+      if (kv.ListColumn > 77) nextScreen();
+    }
+    con::moveCursor(kv.ListColumn, kv.ListRow);
+    std::string name = slot.name;
+    if (name.size() < 6) name.append(6 - name.size(), ' ');
+    // No line end after an entry: every entry places itself, and a line end after a count
+    // that reaches column 80 on row 24 would scroll the whole listing up.
+    if (isSearchCall(name)) {
+      reverseVideo();
+      con::write(name);
+      con::write(" ");
+      con::writeInt(slot.count);
+    } else {
+      con::write(name);
+      con::write(" ");
+      con::brightOn();
+      con::writeInt(slot.count);
+    }
+    con::normalAttr();
+    ++listed;
+  }
+  waitForSpace();
+
+  con::setWindow(22, 10, 58, 13);
+  con::clearWindow();
+  reverseVideo();
+  writeBorder(kDoubleCornerTopLeft, kDoubleCornerTopRight, 34);
+  con::writeLineEnd();
+  writeSide(34);
+  con::writeLineEnd();
+  writeSide(34, 11, "Press a key.");
+  con::writeLineEnd();
+  writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, 34);
+  con::setWindow(23, 11, 57, 12);
+  con::moveCursor(8, 1);
+  con::write("Total of ");
+  con::writeInt(listed);
+  con::write(" calls.");
+  con::normalAttr();
+
+  readAnyKey();
+  con::setWindow(1, 1, 80, 25);
+  kv.KeyChar = 'o';
+}
+
 }  // namespace
 
-void listCallsInLogOrder() { notBuiltYet(); }
-void listCallsSorted() { notBuiltYet(); }
-void listDates() { notBuiltYet(); }
-void listFrequencies() { notBuiltYet(); }
-void showShare(uint32_t, uint32_t) {}
-void editSearchCalls() { notBuiltYet(); }
+uint32_t connectionCount(uint32_t totalLines) {
+  return totalLines > 5 ? totalLines - 5 : 0;
+}
+
+std::string formatShare(uint32_t count, uint32_t connections) {
+  int64_t hundredths = 0;
+  if (connections > 0) {
+    // The divisor first, then the share: the order decides the last bit of the double.
+    const double divisor = static_cast<double>(connections) / 100;
+    const double share = static_cast<double>(count) / divisor;
+    // The thousandths of that double, cut: share * 1000 may round up onto a whole number,
+    // and then the exact remainder of the product (by fma) tells which side it came from.
+    const double scaled = share * 1000;
+    double thousandths = std::floor(scaled);
+    if (thousandths == scaled && std::fma(share, 1000, -scaled) < 0) thousandths -= 1;
+    const auto cut = static_cast<int64_t>(thousandths);
+    hundredths = cut / 10 + (cut % 10 >= 5 ? 1 : 0);
+  }
+  const int64_t decimals = hundredths % 100;
+  std::string text =
+      std::to_string(hundredths / 100) + (decimals < 10 ? ".0" : ".") + std::to_string(decimals);
+  if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
+  return text;
+}
+
+void listCallsInLogOrder() {
+  listCalls(kv.CallTally.slots);
+}
+
+void listCallsSorted() {
+  listCalls(kv.SortedCallTally);
+}
+
+void listDates() {
+  con::setWindow(1, 1, 80, 25);
+  con::clearWindow();
+  kv.ListRow = 0;
+  kv.ListColumn = 1;
+  uint32_t listed = 0;
+  for (const TallySlot& slot : kv.DateTally.slots) {
+    if (slot.name.empty()) break;
+    if (++kv.ListRow == kEntryRows + 1) {
+      kv.ListColumn += 13;
+      kv.ListRow = 1;
+      if (kv.ListColumn > 66) {
+        nextScreen();
+        kv.ListColumn = 1;
+      }
+    }
+    con::moveCursor(kv.ListColumn, kv.ListRow);
+    con::write(slot.name);
+    con::write(" ");
+    con::brightOn();
+    con::writeInt(slot.count);
+    con::normalAttr();
+    ++listed;
+  }
+  waitForSpace();
+  if (listed == 0) return;  // no box, and no average over no days
+
+  con::setWindow(20, 10, 60, 14);
+  con::clearWindow();
+  reverseVideo();
+  writeBorder(kDoubleCornerTopLeft, kDoubleCornerTopRight, 38);
+  con::writeLineEnd();
+  writeSide(38);
+  con::writeLineEnd();
+  writeSide(38);
+  con::writeLineEnd();
+  writeSide(38, 12, "Press a key.");
+  con::writeLineEnd();
+  writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, 38);
+  const uint32_t connections = connectionCount(kv.TotalLines);
+  con::setWindow(21, 11, 57, 13);
+  con::moveCursor(3, 1);
+  con::write("Total connections ");
+  con::writeInt(connections);
+  con::write(" in ");
+  con::writeInt(listed);
+  con::write(" days.");
+  con::moveCursor(6, 2);
+  con::write("Average would be ");
+  con::writeInt(connections / listed);
+  con::write(" per day.");
+  con::normalAttr();
+
+  readAnyKey();
+  con::setWindow(1, 1, 80, 25);
+  kv.KeyChar = 'o';
+}
+
+void listFrequencies() {
+  con::setWindow(1, 1, 79, 25);
+  con::clearWindow();
+  // Its own entry counter: nextScreen resets ListColumn, and a log may hold more
+  // frequencies than one screen has rows.
+  uint32_t entry = 0;
+  for (const TallySlot& slot : kv.FrequencyTally.slots) {
+    if (slot.name.empty()) break;
+    ++entry;
+    const uint32_t row = (entry - 1) % kEntryRows + 1;
+    if (entry > 1 && row == 1) nextScreen();
+    con::moveCursor(1, static_cast<int>(row));
+    con::write("On qrg ");
+    con::write(slot.name);
+    con::brightOn();
+    con::write("  ");
+    con::writeInt(slot.count);
+    con::normalAttr();
+    con::moveCursor(22, static_cast<int>(row));
+    con::write("connections");
+    showShare(row, slot.count);
+  }
+  waitForSpace();
+}
+
+void showShare(uint32_t row, uint32_t count) {
+  con::moveCursor(35, static_cast<int>(row));
+  con::brightOn();
+  con::write(formatShare(count, connectionCount(kv.TotalLines)));
+  con::write(" %.");
+  con::writeLineEnd();
+  con::normalAttr();
+}
 
 }  // namespace kvlog

@@ -1,0 +1,126 @@
+// Menu item 5: clear, extend and show the search-call list.
+#include <string>
+
+#include "console/console.h"
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+
+namespace {
+
+constexpr uint8_t kBell = 7;
+
+// The next key, whole: a key without a character gives 0 and its scan code is dropped, so
+// that it cannot pass for one of the offered keys.
+uint8_t readWholeKey() {
+  const auto key = static_cast<uint8_t>(con::readKey());
+  if (key == 0) con::readKey();
+  kv.KeyChar = key;
+  return key;
+}
+
+uint8_t letterUpcase(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+void askClear() {
+  con::writeLineEnd();
+  con::write("Are you sure [y/n] ? ");
+  uint8_t answer;
+  do {
+    answer = letterUpcase(readWholeKey());
+  } while (answer != 'N' && answer != 'Y');
+  if (answer == 'Y') kv.SearchCallList.fill(std::string());
+}
+
+// Stores a typed call unless the list holds it already; a full list has no room for it.
+void storeCall(std::string call) {
+  for (char& c : call) upcaseChar(c);
+  if (call.size() < 6) call.append(6 - call.size(), ' ');
+  for (std::string& slot : kv.SearchCallList) {
+    if (slot.empty() || slot == call) {
+      slot = call.substr(0, 6);
+      return;
+    }
+  }
+  con::writeChar(kBell);
+}
+
+void addCalls() {
+  con::writeLineEnd();
+  con::write("How many calls do you want to add ? ");
+  uint8_t digit;
+  do {
+    digit = readWholeKey();
+  } while (digit < '1' || digit > '9');
+  con::moveCursor(37, 9);
+  con::brightOn();
+  con::writeChar(digit);
+  con::normalAttr();
+  for (int remaining = digit - '0'; remaining > 0;) {
+    con::moveCursor(1, 11);
+    con::write("Enter call :             ");
+    con::moveCursor(14, 11);
+    con::brightOn();
+    const std::string call = con::readLine(255);
+    --remaining;
+    con::moveCursor(37, 9);
+    con::writeInt(remaining);
+    con::normalAttr();
+    storeCall(call);
+  }
+}
+
+void showCalls() {
+  con::writeLineEnd();
+  con::brightOn();
+  for (const std::string& slot : kv.SearchCallList) {
+    if (slot.empty()) break;
+    con::write(slot);
+    con::writeLineEnd();
+  }
+  con::normalAttr();
+  con::writeLineEnd();
+  con::write("Any key....");
+  con::writeLineEnd();
+  readWholeKey();
+}
+
+}  // namespace
+
+void editSearchCalls() {
+  for (;;) {
+    con::clearWindow();
+    con::writeLineEnd();
+    con::write("1 = Clear search call list.");
+    con::writeLineEnd();
+    con::write("2 = Add calls to search call list.");
+    con::writeLineEnd();
+    con::write("3 = Show all calls for search.");
+    con::writeLineEnd();
+    con::write("4 = Back to main menu.");
+    con::writeLineEnd();
+    con::writeLineEnd();
+    con::write("Youre choice please..........");
+    con::writeLineEnd();
+    uint8_t key;
+    do {
+      key = readWholeKey();
+    } while (key < '1' || key > '4');
+    switch (key) {
+      case '1':
+        askClear();
+        break;
+      case '2':
+        addCalls();
+        break;
+      case '3':
+        showCalls();
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+}  // namespace kvlog
