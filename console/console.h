@@ -41,7 +41,7 @@ class Backend {
   virtual void finish(const Screen& screen, int exitCode) = 0;
 
   // The next raw input byte, waiting at most timeoutMs (-1: without limit).
-  // Returns 0-255, kNoByte or kEndOfInput.
+  // Returns 0-255, kNoByte (also when a signal cut the wait short) or kEndOfInput.
   virtual int readByte(int timeoutMs) = 0;
   // True when keys arrive from a person at a keyboard, so keyPending can see them;
   // false for scripted input (a pipe), where keyPending always answers no.
@@ -53,6 +53,9 @@ class Backend {
   virtual bool takeBreakRequest() { return false; }
   // The exit code when input ends at a key or line wait (255 for pipes, 129 for a terminal).
   virtual int endOfInputExitCode() const { return 255; }
+  // How often output is flushed while it is written, in milliseconds; 0 flushes after
+  // every output call (the headless backend, whose clock only moves at waits).
+  virtual int periodicFlushMs() const { return 30; }
 };
 
 // Thrown by exitProgram and caught by run(): ends the program from any depth.

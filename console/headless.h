@@ -42,6 +42,8 @@ class HeadlessBackend : public Backend {
   int64_t nowMs() override { return now_; }
   void sleepMs(int ms) override { now_ += ms; }
   bool takeBreakRequest() override;
+  // The clock stands still while output is written, so every output call flushes.
+  int periodicFlushMs() const override { return 0; }
 
  private:
   struct Timed {

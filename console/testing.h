@@ -17,7 +17,8 @@ std::string rowText(const Screen& screen, int y);
 // All 25 rows as UTF-8, trailing blanks removed (the picture of a screen).
 std::vector<std::string> screenText(const Screen& screen);
 // Row y's attributes as one letter a cell: '.' normal, 'B' bright, 'R' black on light grey,
-// 'K' blinking black on light grey, 'W' blinking bright white, '?' anything else.
+// 'K' blinking black on light grey, 'W' blinking bright white, '?' anything else;
+// trailing '.' removed, as rowText removes trailing blanks.
 std::string rowAttributes(const Screen& screen, int y);
 
 // Expects the screen's rows to equal the picture (rows beyond the picture must be blank).

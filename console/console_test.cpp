@@ -1,0 +1,372 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
+#include "console/testing.h"
+
+namespace con {
+namespace {
+
+using testing::expectScreen;
+using testing::rowText;
+using testing::runProgram;
+
+// Reads `count` keys and gives back what readKey returned.
+std::vector<int> readKeys(HeadlessBackend& backend, int count, int* exitCode = nullptr) {
+  std::vector<int> got;
+  const int code = run(backend, [&]() -> int {
+    for (int i = 0; i < count; ++i) got.push_back(readKey());
+    return 0;
+  });
+  if (exitCode) *exitCode = code;
+  return got;
+}
+
+struct KeyCase {
+  const char* name;
+  std::string typed;
+  std::vector<int> keys;
+};
+
+TEST(ConsoleTest, ReadKeyGivesCharactersAndScanCodes) {
+  const KeyCase cases[] = {
+      {"letters", "aZ", {'a', 'Z'}},
+      {"Enter", "\r", {13}},
+      {"Up arrow", "\x1b[A", {0, 72}},
+      {"Page Down then a letter", "\x1b[6~x", {0, 81, 'x'}},
+      {"F12", "\x1b[24~", {0, 134}},
+      {"Alt-X", "\x1bx", {0, 45}},
+      {"Delete byte is Backspace", "\x7f", {8}},
+      {"Backspace byte", "\x08", {8}},
+      {"UTF-8 e acute is code 130", "\xc3\xa9", {130}},
+      {"UTF-8 smiley has no code and is dropped",
+       "\xe2\x98\xba"
+       "a",
+       {'a'}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool interactive : {true, false}) {
+      HeadlessBackend backend(interactive);
+      backend.type(c.typed);
+      int code = -1;
+      EXPECT_EQ(readKeys(backend, static_cast<int>(c.keys.size()), &code), c.keys);
+      EXPECT_EQ(code, 0);
+    }
+  }
+}
+
+TEST(ConsoleTest, LoneEscAfterItsTimeout) {
+  HeadlessBackend backend;
+  backend.type("\x1b");
+  backend.pause(500);
+  backend.type("a");
+  EXPECT_EQ(readKeys(backend, 2), (std::vector<int>{27, 'a'}));
+  // The Esc was given after its timeout, not when the next byte came.
+  EXPECT_GE(backend.clock(), 500);
+}
+
+TEST(ConsoleTest, KeyPendingSeesTypedKeysOnlyWhenInteractive) {
+  struct Case {
+    bool interactive;
+    std::vector<bool> answers;  // before the delay, after it, after reading one key
+  };
+  const Case cases[] = {
+      {true, {false, true, false}},
+      {false, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interactive);
+    HeadlessBackend backend(c.interactive);
+    backend.typeAt(100, "k");
+    std::vector<bool> answers;
+    int key = -1;
+    run(backend, [&] {
+      answers.push_back(keyPending());
+      delayMs(150);
+      answers.push_back(keyPending());
+      key = readKey();
+      answers.push_back(keyPending());
+      return 0;
+    });
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(key, 'k');
+  }
+}
+
+TEST(ConsoleTest, KeyPendingSeesTheSecondHalf) {
+  for (const bool interactive : {true, false}) {
+    HeadlessBackend backend(interactive);
+    backend.type("\x1b[B");
+    bool pending = false;
+    int scan = -1;
+    run(backend, [&] {
+      EXPECT_EQ(readKey(), 0);
+      pending = keyPending();
+      scan = readKey();
+      return 0;
+    });
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(scan, 80);
+  }
+}
+
+TEST(ConsoleTest, CtrlCAtReadKeyDiscardsWaitingKeys) {
+  // Typed ahead on a terminal, the Ctrl-C is seen before the keys waiting in front of it.
+  HeadlessBackend backend(true);
+  backend.type(
+      "ab\x03"
+      "cd");
+  std::vector<int> keys;
+  const int code = run(backend, [&]() -> int {
+    write("prompt");
+    for (;;) keys.push_back(readKey());
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_TRUE(keys.empty());
+  expectScreen(backend.finalScreen(), {"prompt^C", ""});
+  EXPECT_EQ(backend.finalScreen().cursorY(), 1);
+}
+
+TEST(ConsoleTest, CtrlCInAScriptActsWhenItIsReached) {
+  HeadlessBackend backend(false);
+  backend.type(
+      "ab\x03"
+      "cd");
+  std::vector<int> keys;
+  const int code = run(backend, [&]() -> int {
+    for (;;) {
+      keys.push_back(readKey());
+      writeChar(static_cast<uint8_t>(keys.back()));
+    }
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'b'}));
+  expectScreen(backend.finalScreen(), {"ab^C"});
+}
+
+TEST(ConsoleTest, CtrlCStopsLongOutputOnATerminal) {
+  struct Case {
+    bool interactive;
+    int exitCode;
+  };
+  for (const Case c : {Case{true, 255}, Case{false, 0}}) {
+    SCOPED_TRACE(c.interactive);
+    HeadlessBackend backend(c.interactive);
+    backend.recordFlushes(false);
+    backend.type("\x03");
+    int written = 0;
+    const int code = run(backend, [&]() -> int {
+      for (; written < 100000; ++written) {
+        writeInt(written);
+        writeLineEnd();
+      }
+      return 0;
+    });
+    EXPECT_EQ(code, c.exitCode);
+    // On a terminal the output stops at once; a script's Ctrl-C waits for a key prompt.
+    if (c.interactive)
+      EXPECT_LT(written, 10);
+    else
+      EXPECT_EQ(written, 100000);
+  }
+}
+
+TEST(ConsoleTest, BreakFromOutsideDuringDelaysAndChecks) {
+  struct Case {
+    const char* name;
+    std::function<void(HeadlessBackend&)> work;  // called over and over
+  };
+  const Case cases[] = {
+      {"delayMs", [](HeadlessBackend&) { delayMs(100); }},
+      {"checkBreak in long work without output",
+       [](HeadlessBackend& backend) {
+         backend.sleepMs(10);
+         checkBreak();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend backend(false);
+    backend.breakAt(250);
+    int rounds = 0;
+    const int code = run(backend, [&]() -> int {
+      for (; rounds < 100; ++rounds) c.work(backend);
+      return 0;
+    });
+    EXPECT_EQ(code, 255);
+    EXPECT_LT(rounds, 100);
+    EXPECT_GE(backend.clock(), 250);
+    EXPECT_EQ(rowText(backend.finalScreen(), 0), "^C");
+  }
+}
+
+TEST(ConsoleTest, EndOfInputAtAKeyWaitEndsAsCtrlBreak) {
+  HeadlessBackend backend(false);
+  backend.type("y");
+  std::vector<int> keys;
+  const int code = run(backend, [&]() -> int {
+    write("Sure? ");
+    for (;;) keys.push_back(readKey());
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(keys, std::vector<int>{'y'});
+  expectScreen(backend.finalScreen(), {"Sure? ^C"});
+}
+
+TEST(ConsoleTest, ExitProgramRunsDestructorsOnTheWay) {
+  struct Cleanup {
+    bool* done;
+    ~Cleanup() { *done = true; }
+  };
+  HeadlessBackend backend;
+  bool cleaned = false;
+  const int code = run(backend, [&]() -> int {
+    Cleanup cleanup{&cleaned};
+    [] { exitProgram(7); }();
+    return 0;
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(cleaned);
+  EXPECT_EQ(backend.exitCode(), 7);
+}
+
+TEST(ConsoleTest, FlushesRecordPassingStates) {
+  HeadlessBackend backend;
+  run(backend, [] {
+    write("Encoding ");
+    for (int q = 0; q <= 3; ++q) {
+      moveCursor(10, 1);
+      writeInt(q);
+      write("%  ");
+    }
+    return 0;
+  });
+  // Each figure, written over the last, shows in some flushed screen.
+  std::vector<std::string> figures;
+  for (const Screen& s : backend.flushes()) {
+    const std::string row = rowText(s, 0);
+    if (row.back() == '%' && (figures.empty() || figures.back() != row)) figures.push_back(row);
+  }
+  EXPECT_EQ(figures,
+            (std::vector<std::string>{"Encoding 0%", "Encoding 1%", "Encoding 2%", "Encoding 3%"}));
+}
+
+struct IntCase {
+  int64_t value;
+  int width;
+  const char* text;
+};
+
+TEST(ConsoleTest, WriteIntRightAligns) {
+  const IntCase cases[] = {
+      {0, 0, "0"},    {42, 0, "42"},       {42, 5, "   42"},
+      {-7, 3, " -7"}, {12345, 3, "12345"}, {-2147483648LL, 0, "-2147483648"},
+  };
+  for (const IntCase& c : cases) {
+    HeadlessBackend backend;
+    run(backend, [&] {
+      write("[");
+      writeInt(c.value, c.width);
+      write("]");
+      return 0;
+    });
+    EXPECT_EQ(rowText(backend.finalScreen(), 0), "[" + std::string(c.text) + "]");
+  }
+}
+
+TEST(ConsoleTest, CommandWordsSplitAtControlsAndBlanks) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {{"prog"}, {}},
+      {{"prog", "c", "in.txt", "out.txt"}, {"c", "in.txt", "out.txt"}},
+      {{"prog", "two words", "\t", "x\x01y"}, {"two", "words", "x", "y"}},
+      {{"prog", "\"quoted", "arg\""}, {"\"quoted", "arg\""}},
+      {{"prog", "", "a"}, {"a"}},
+      {{"prog", "caf\xc3\xa9"}, {"caf\xc3\xa9"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+    EXPECT_EQ(commandWords(static_cast<int>(argv.size()), argv.data()), c.words);
+  }
+}
+
+TEST(ConsoleTest, EnvironmentComesFromTheTestMap) {
+  const std::map<std::string, std::string> variables = {{"KVDIR", "/tmp/kv"}};
+  setEnvironmentForTests(&variables);
+  EXPECT_EQ(environment("KVDIR"), "/tmp/kv");
+  EXPECT_EQ(environment("PATH"), "");
+  setEnvironmentForTests(nullptr);
+  EXPECT_NE(environment("PATH"), "");
+}
+
+TEST(ConsoleTest, RunProgramSplitsArgumentsAndRestoresTheEnvironment) {
+  con::testing::Run r;
+  r.args = {"one two", "three"};
+  r.env = {{"KVDIR", "x"}};
+  r.keys = "q";
+  std::vector<std::string> seen;
+  std::string kvdir;
+  const auto result = runProgram(r, [&](const std::vector<std::string>& words) {
+    seen = words;
+    kvdir = environment("KVDIR");
+    write("key ");
+    writeChar(static_cast<uint8_t>(readKey()));
+    return 3;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(kvdir, "x");
+  EXPECT_EQ(result.exitCode, 3);
+  expectScreen(result.screen, {"key q"});
+  EXPECT_FALSE(result.flushes.empty());
+  EXPECT_NE(environment("PATH"), "");
+}
+
+// A backend whose output fails, as a closed pipe does.
+class FailingBackend : public HeadlessBackend {
+ public:
+  void flush(const Screen&, FlushReason) override { reportWriteFailure(EPIPE); }
+};
+
+TEST(ConsoleTest, WriteFailureGoesToTheHandler) {
+  FailingBackend backend;
+  int seen = 0;
+  setWriteFailureHandler([&](int error) {
+    seen = error;
+    exitProgram(40);
+  });
+  const int code = run(backend, [] {
+    write("x");
+    return 0;
+  });
+  setWriteFailureHandler(nullptr);
+  EXPECT_EQ(seen, EPIPE);
+  EXPECT_EQ(code, 40);
+}
+
+TEST(ConsoleTest, WriteFailureByDefaultEndsWithOne) {
+  FailingBackend backend;
+  ::testing::internal::CaptureStderr();
+  const int code = run(backend, [] {
+    write("x");
+    return 0;
+  });
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(message.find("Broken pipe"), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace con

@@ -1,0 +1,209 @@
+#include "console/piped.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/signals.h"
+
+namespace con {
+namespace {
+
+// A cell's UTF-8, padded to four bytes so that it can be copied in one go.
+struct Glyph {
+  char bytes[4];
+  uint8_t size;
+};
+
+const std::array<Glyph, 256>& glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+      const std::string_view utf8 = cp437ToUtf8(static_cast<uint8_t>(code));
+      std::memcpy(t[code].bytes, utf8.data(), utf8.size());
+      t[code].size = static_cast<uint8_t>(utf8.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Cells that show as a blank (code 0 draws as one).
+bool blank(uint8_t ch) {
+  return ch == ' ' || ch == 0;
+}
+
+int rowEnd(const Row& row) {
+  int end = kScreenColumns;
+  while (end > 0 && blank(row[end - 1].ch)) --end;
+  return end;
+}
+
+int writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put > 0) {
+      data += put;
+      size -= static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait = {fd, POLLOUT, 0};
+      ::poll(&wait, 1, -1);
+    } else {
+      return put < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+PipedOutput::PipedOutput(Sink sink) : sink_(std::move(sink)) {}
+
+void PipedOutput::start(Screen& screen) {
+  screen.setScrollObserver(this);
+}
+
+void PipedOutput::rowScrolledOut(const Row& row, int) {
+  appendRow(row);
+}
+
+void PipedOutput::appendRow(const Row& row) {
+  if (used_ + kMaxRowBytes > kBufferSize) writeOut();
+  const auto& table = glyphs();
+  char* out = buffer_.data() + used_;
+  const int end = rowEnd(row);
+  for (int x = 0; x < end; ++x) {
+    const Glyph& g = table[row[x].ch];
+    std::memcpy(out, g.bytes, 4);
+    out += g.size;
+  }
+  *out++ = '\n';
+  used_ = static_cast<std::size_t>(out - buffer_.data());
+}
+
+void PipedOutput::appendText(const char* text, std::size_t size) {
+  if (used_ + size > kBufferSize) writeOut();
+  std::memcpy(buffer_.data() + used_, text, size);
+  used_ += size;
+}
+
+void PipedOutput::snapshot(const Screen& screen, bool atEnd) {
+  int rows = kScreenRows;
+  if (atEnd)
+    while (rows > 0 && rowEnd(screen.row(rows - 1)) == 0) --rows;
+  for (int y = 0; y < rows; ++y) appendRow(screen.row(y));
+  if (!atEnd) appendText("\f\n", 2);
+  for (int y = 0; y < kScreenRows; ++y)
+    for (int x = 0; x < kScreenColumns; ++x) shown_[y][x] = screen.at(x, y).ch;
+  haveShown_ = true;
+  shownVersion_ = screen.version();
+}
+
+void PipedOutput::flush(const Screen& screen, FlushReason why) {
+  if ((why == FlushReason::KeyWait || why == FlushReason::LineInput) && screen.clearCount() > 0) {
+    bool changed = !haveShown_;
+    if (!changed && screen.version() != shownVersion_)
+      for (int y = 0; y < kScreenRows && !changed; ++y)
+        for (int x = 0; x < kScreenColumns && !changed; ++x)
+          changed = shown_[y][x] != screen.at(x, y).ch;
+    if (changed) snapshot(screen, false);
+  }
+  writeOut();
+}
+
+void PipedOutput::finish(const Screen& screen) {
+  if (screen.clearCount() > 0) {
+    snapshot(screen, true);
+  } else {
+    // Rows up to the cursor's, that one only when it holds something; and never drop
+    // text that stands below the cursor.
+    int last = screen.cursorY();
+    if (rowEnd(screen.row(last)) == 0) --last;
+    for (int y = kScreenRows - 1; y > last; --y)
+      if (rowEnd(screen.row(y)) > 0) last = y;
+    for (int y = 0; y <= last; ++y) appendRow(screen.row(y));
+  }
+  writeOut();
+}
+
+void PipedOutput::writeOut() {
+  const std::size_t size = used_;
+  used_ = 0;
+  if (failed_ || size == 0) return;
+  if (const int error = sink_(buffer_.data(), size)) {
+    failed_ = true;  // nothing more is written, the error stop included
+    reportWriteFailure(error);
+  }
+}
+
+PipedBackend::PipedBackend(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd), output_([this](const char* data, std::size_t size) {
+        return writeAll(outputFd_, data, size);
+      }) {}
+
+void PipedBackend::start(Screen& screen) {
+  signals::install();
+  inputIsTerminal_ = ::isatty(inputFd_) == 1;
+  if (inputIsTerminal_ && ::tcgetattr(inputFd_, &savedTerminal_) == 0) {
+    // Keys one by one and without echo; Ctrl-C still raises SIGINT.
+    termios raw = savedTerminal_;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    terminalChanged_ = ::tcsetattr(inputFd_, TCSANOW, &raw) == 0;
+  }
+  output_.start(screen);
+}
+
+void PipedBackend::flush(const Screen& screen, FlushReason why) {
+  output_.flush(screen, why);
+}
+
+void PipedBackend::finish(const Screen& screen, int) {
+  if (terminalChanged_) {
+    ::tcsetattr(inputFd_, TCSANOW, &savedTerminal_);
+    terminalChanged_ = false;
+  }
+  output_.finish(screen);
+}
+
+int PipedBackend::readByte(int timeoutMs) {
+  if (inputStart_ < inputEnd_) return input_[inputStart_++];
+  if (inputEnded_) return kEndOfInput;
+  pollfd wait = {inputFd_, POLLIN, 0};
+  const int ready = ::poll(&wait, 1, timeoutMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return kNoByte;
+  const ssize_t got = ready > 0 ? ::read(inputFd_, input_.data(), input_.size()) : -1;
+  if (got > 0) {
+    inputStart_ = 1;
+    inputEnd_ = static_cast<std::size_t>(got);
+    return input_[0];
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return kNoByte;
+  inputEnded_ = true;  // the end, or an input that cannot be read
+  return kEndOfInput;
+}
+
+int64_t PipedBackend::nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void PipedBackend::sleepMs(int ms) {
+  if (ms <= 0) return;
+  const timespec pause = {ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+  ::nanosleep(&pause, nullptr);  // a signal cuts it short; the caller looks at the clock
+}
+
+bool PipedBackend::takeBreakRequest() {
+  return signals::takeInterrupt();
+}
+
+}  // namespace con
