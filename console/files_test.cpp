@@ -1,0 +1,441 @@
+#include "console/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace con {
+namespace {
+
+// All lines of a file in the fake, reading at most readLimit bytes a call.
+std::vector<std::string> readLines(const std::string& data, std::size_t readLimit = 0,
+                                   std::size_t maxLength = 255, int* error = nullptr) {
+  FakeFileSystem fs;
+  fs.addFile("log", data);
+  fs.limitReads(readLimit);
+  FileHandle h;
+  EXPECT_EQ(fs.openRead("log", &h), 0);
+  LineReader reader(fs, h, maxLength);
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.next(line)) lines.push_back(line);
+  EXPECT_FALSE(reader.next(line)) << "the end stays the end";
+  if (error) *error = reader.error();
+  fs.close(h);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+struct LineCase {
+  const char* name;
+  std::string data;
+  Lines lines;
+};
+
+TEST(LineReader, LineEnds) {
+  const std::string long300(300, 'x');
+  const std::string long255(255, 'x');
+  static const LineCase cases[] = {
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"lone CR", "ab\rcd\r", {"ab", "cd"}},
+      {"lone LF", "ab\ncd\n", {"ab", "cd"}},
+      {"mixed", "a\r\nb\rc\nd\n\re", {"a", "b", "c", "d", "", "e"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"empty lines", "\r\n\r\n\n\r", {"", "", "", ""}},
+      {"no line end at all", "abc", {"abc"}},
+      {"empty file", "", {}},
+      {"code 26 ends the file",
+       "ab\r\ncd\x1a"
+       "ef\r\ngh\r\n",
+       {"ab", "cd"}},
+      {"code 26 after a line end",
+       "ab\r\n\x1a"
+       "cd\r\n",
+       {"ab"}},
+      {"code 26 first",
+       "\x1a"
+       "ab",
+       {}},
+      {"code 26 after a lone CR", "ab\r\x1a\n", {"ab"}},
+      {"other control codes stay", "a\tb\x01\x7f\r\n", {"a\tb\x01\x7f"}},
+      {"long line cut, rest skipped", long300 + "\r\nnext\r\n", {long255, "next"}},
+      {"long line cut at its CR", long300 + "\rnext", {long255, "next"}},
+      {"long line at the end", "a\n" + long300, {"a", long255}},
+      {"exactly 255 stays whole", long255 + "\nb", {long255, "b"}},
+      {"code 26 in the skipped rest",
+       long300 + "\x1a"
+                 "b\n",
+       {long255}},
+  };
+  // Each case read whole and in pieces, so that every line end meets a buffer boundary.
+  for (std::size_t limit : {0, 1, 2, 3, 7, 20}) {
+    for (const LineCase& c : cases) {
+      EXPECT_EQ(readLines(c.data, limit), c.lines) << c.name << ", reads of " << limit;
+    }
+  }
+}
+
+TEST(LineReader, CrAtTheEndOfTheBufferAndLfAtTheStartOfTheNext) {
+  // The reader's buffer is 64 KiB: the CR of line 2 is its last byte, the LF the next one.
+  const std::size_t buffer = 64 * 1024;
+  std::string first(100, 'a');
+  std::string second(buffer - first.size() - 2 - 1, 'b');
+  std::string data = first + "\r\n" + second + "\r\nthird\r\n";
+  ASSERT_EQ(data[buffer - 1], '\r');
+  ASSERT_EQ(data[buffer], '\n');
+  EXPECT_EQ(readLines(data, 0, buffer), (Lines{first, second, "third"}));
+  // A line over the boundary, with CR line ends only.
+  std::string across(buffer + 50, 'c');
+  EXPECT_EQ(readLines("x\r" + across + "\ry", 0, 2 * buffer), (Lines{"x", across, "y"}));
+}
+
+TEST(LineReader, ManyCrOnlyLinesAreReadInOrder) {
+  // CR line ends only, over more than one buffer.
+  std::string data;
+  Lines expected;
+  for (int i = 0; i < 20000; ++i) {
+    expected.push_back(std::to_string(i));
+    data += expected.back() + "\r";
+  }
+  data += "last\n";
+  expected.push_back("last");
+  EXPECT_EQ(readLines(data), expected);
+}
+
+TEST(LineReader, ReadErrorEndsTheFileThere) {
+  FakeFileSystem fs;
+  fs.addFile("log", "one\r\ntwo\r\nthree\r\nfour\r\n");
+  fs.limitReads(8);                             // "one\r\ntwo" then "\r\nthree\r"
+  fs.failOn(FakeFileSystem::Op::Read, EIO, 1);  // the second read fails
+  FileHandle h;
+  ASSERT_EQ(fs.openRead("log", &h), 0);
+  LineReader reader(fs, h);
+  std::string line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "one");
+  ASSERT_TRUE(reader.next(line));  // the line cut short by the error still counts
+  EXPECT_EQ(line, "two");
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_FALSE(reader.next(line));  // no read is tried after the error
+  EXPECT_EQ(reader.error(), EIO);
+}
+
+TEST(LineReader, ReusesTheCallersString) {
+  std::string data;
+  for (int i = 0; i < 1000; ++i) data += "0123456789012345678901234567890123456789\r\n";
+  FakeFileSystem fs;
+  fs.addFile("log", data);
+  FileHandle h;
+  ASSERT_EQ(fs.openRead("log", &h), 0);
+  LineReader reader(fs, h);
+  std::string line;
+  line.reserve(255);
+  const char* storage = line.data();
+  int count = 0;
+  while (reader.next(line)) {
+    ++count;
+    EXPECT_EQ(line.data(), storage);
+  }
+  EXPECT_EQ(count, 1000);
+}
+
+// The fake behaves as the real system does for what the programs do with files.
+TEST(FakeFileSystem, FilesDirectoriesAndLinks) {
+  FakeFileSystem fs;
+  fs.addFile("/kv/LOG.KV", "data", 0640);
+  fs.addSymlink("/kv/link", "LOG.KV");
+  fs.addSymlink("/abs", "/kv");
+  fs.addSymlink("/loop", "/loop");
+  fs.addNode("/dev/fifo", FileType::Fifo);
+
+  FileInfo info;
+  ASSERT_EQ(fs.info("/kv", true, &info), 0);
+  EXPECT_EQ(info.type, FileType::Directory);
+  ASSERT_EQ(fs.info("/kv/LOG.KV", true, &info), 0);
+  EXPECT_EQ(info.type, FileType::Regular);
+  EXPECT_EQ(info.size, 4u);
+  EXPECT_EQ(info.mode, 0640u);
+  const uint64_t inode = info.inode;
+  ASSERT_EQ(fs.info("/abs/link", true, &info), 0);  // two links on the way
+  EXPECT_EQ(info.inode, inode);
+  ASSERT_EQ(fs.info("/abs/link", false, &info), 0);
+  EXPECT_EQ(info.type, FileType::Symlink);
+  EXPECT_NE(info.inode, inode);
+  ASSERT_EQ(fs.info("/dev/fifo", true, &info), 0);
+  EXPECT_EQ(info.type, FileType::Fifo);
+  EXPECT_EQ(fs.info("/loop", true, &info), ELOOP);
+  EXPECT_EQ(fs.info("/kv/LOG.KV/x", true, &info), ENOTDIR);
+  EXPECT_EQ(fs.info("/none/x", true, &info), ENOENT);
+  EXPECT_EQ(fs.info("//kv/./LOG.KV", true, &info), 0);
+
+  std::string target;
+  EXPECT_EQ(fs.readLink("/kv/link", &target), 0);
+  EXPECT_EQ(target, "LOG.KV");
+  EXPECT_EQ(fs.readLink("/kv/LOG.KV", &target), EINVAL);
+  EXPECT_EQ(fs.contents("/abs/link"), "data");
+
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.listDirectory("/kv", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"LOG.KV", "link"}));
+  ASSERT_EQ(fs.listDirectory("/", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"abs", "dev", "kv", "loop"}));
+  EXPECT_EQ(fs.listDirectory("/kv/LOG.KV", &names), ENOTDIR);
+
+  // A FIFO or device opens without blocking and reads as empty; a directory opens but
+  // does not read.
+  FileHandle h;
+  std::size_t got = 1;
+  char buf[8];
+  ASSERT_EQ(fs.openRead("/dev/fifo", &h), 0);
+  EXPECT_EQ(fs.read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(fs.close(h), 0);
+  ASSERT_EQ(fs.openRead("/kv", &h), 0);
+  EXPECT_EQ(fs.read(h, buf, sizeof buf, &got), EISDIR);
+  EXPECT_EQ(fs.close(h), 0);
+  EXPECT_EQ(fs.close(h), EBADF);
+  EXPECT_EQ(fs.openWrite("/kv", &h), EISDIR);
+  EXPECT_EQ(fs.openHandles(), 0);
+}
+
+TEST(FakeFileSystem, CreateWriteAndRename) {
+  FakeFileSystem fs;
+  fs.addFile("/d/in", "input");
+  fs.addFile("/d/ro", "x", 0444);
+  fs.addSymlink("/d/dangling", "made");
+  FileHandle h;
+  EXPECT_EQ(fs.create("/d/in", 0600, true, &h), EEXIST);
+  EXPECT_EQ(fs.create("/d/dangling", 0600, true, &h), EEXIST);
+  EXPECT_EQ(fs.create("/nodir/f", 0600, false, &h), ENOENT);
+  EXPECT_EQ(fs.openWrite("/d/ro", &h), EACCES);
+  EXPECT_EQ(fs.openWrite("/d/new", &h), ENOENT);
+
+  // Creating through a dangling link makes its target; writes may be short.
+  ASSERT_EQ(fs.create("/d/dangling", 0640, false, &h), 0);
+  fs.limitWrites(3);
+  std::size_t put = 0;
+  EXPECT_EQ(fs.write(h, "abcdef", 6, &put), 0);
+  EXPECT_EQ(put, 3u);
+  EXPECT_EQ(fs.write(h, "def", 3, &put), 0);
+  EXPECT_EQ(fs.setOwnerAndMode(h, 7, 8, 0604), 0);
+  EXPECT_EQ(fs.close(h), 0);
+  EXPECT_EQ(fs.contents("/d/made"), "abcdef");
+  FileInfo info;
+  ASSERT_EQ(fs.info("/d/made", false, &info), 0);
+  EXPECT_EQ(info.uid, 7u);
+  EXPECT_EQ(info.gid, 8u);
+  EXPECT_EQ(info.mode, 0604u);
+
+  // Writing without truncation overwrites from the start; create empties.
+  fs.limitWrites(0);
+  ASSERT_EQ(fs.openWrite("/d/in", &h), 0);
+  EXPECT_EQ(fs.write(h, "IN", 2, &put), 0);
+  fs.close(h);
+  EXPECT_EQ(fs.contents("/d/in"), "INput");
+  ASSERT_EQ(fs.create("/d/in", 0600, false, &h), 0);
+  fs.close(h);
+  EXPECT_EQ(fs.contents("/d/in"), "");
+
+  // Rename keeps the node (an open handle still sees it) and replaces the target.
+  ASSERT_EQ(fs.openRead("/d/made", &h), 0);
+  EXPECT_EQ(fs.rename("/d/made", "/d/in"), 0);
+  EXPECT_FALSE(fs.exists("/d/made"));
+  EXPECT_EQ(fs.contents("/d/in"), "abcdef");
+  char buf[8];
+  std::size_t got = 0;
+  EXPECT_EQ(fs.read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "abcdef");
+  fs.close(h);
+  EXPECT_EQ(fs.rename("/d/none", "/d/x"), ENOENT);
+  EXPECT_EQ(fs.rename("/d/in", "/d"), EISDIR);
+  EXPECT_EQ(fs.rename("/d", "/e"), 0);
+  EXPECT_EQ(fs.contents("/e/in"), "abcdef");
+  EXPECT_EQ(fs.remove("/e"), EISDIR);
+  EXPECT_EQ(fs.remove("/e/in"), 0);
+  EXPECT_EQ(fs.remove("/e/in"), ENOENT);
+
+  // Read-only directories allow writing existing files but no new names.
+  fs.readOnlyDirectories = true;
+  EXPECT_FALSE(fs.directoryWritable("/e"));
+  EXPECT_EQ(fs.create("/e/other", 0600, false, &h), EACCES);
+  EXPECT_EQ(fs.rename("/e/dangling", "/e/z"), EACCES);
+  EXPECT_EQ(fs.remove("/e/ro"), EACCES);
+  fs.readOnlyDirectories = false;
+  EXPECT_TRUE(fs.directoryWritable("/e"));
+  EXPECT_FALSE(fs.directoryWritable("/e/ro"));
+  EXPECT_EQ(fs.openHandles(), 0);
+}
+
+TEST(FakeFileSystem, InjectedFaults) {
+  using Op = FakeFileSystem::Op;
+  FakeFileSystem fs;
+  fs.addFile("f", "abc");
+  FileHandle h;
+  fs.failOn(Op::OpenRead, EMFILE, 1, 2);  // the second and third opens fail
+  ASSERT_EQ(fs.openRead("f", &h), 0);
+  fs.close(h);
+  EXPECT_EQ(fs.openRead("f", &h), EMFILE);
+  EXPECT_EQ(fs.openRead("f", &h), EMFILE);
+  ASSERT_EQ(fs.openRead("f", &h), 0);
+  fs.failOn(Op::Close, EIO);
+  EXPECT_EQ(fs.close(h), EIO);
+  EXPECT_EQ(fs.openHandles(), 0);  // released all the same
+
+  fs.failOn(Op::Create, ENOSPC);
+  EXPECT_EQ(fs.create("g", 0644, false, &h), ENOSPC);
+  EXPECT_FALSE(fs.exists("g"));
+  ASSERT_EQ(fs.create("g", 0644, false, &h), 0);
+  fs.failOn(Op::Write, ENOSPC, 1);
+  std::size_t put = 0;
+  EXPECT_EQ(fs.write(h, "12", 2, &put), 0);
+  EXPECT_EQ(fs.write(h, "34", 2, &put), ENOSPC);
+  EXPECT_EQ(put, 0u);
+  fs.close(h);
+  EXPECT_EQ(fs.contents("g"), "12");
+
+  FileInfo info;
+  fs.failOn(Op::Info, EACCES);
+  EXPECT_EQ(fs.info("f", true, &info), EACCES);
+  fs.failOn(Op::Rename, EXDEV);
+  EXPECT_EQ(fs.rename("g", "h"), EXDEV);
+  fs.failOn(Op::Remove, EPERM);
+  EXPECT_EQ(fs.remove("g"), EPERM);
+  std::vector<std::string> names;
+  fs.failOn(Op::List, EIO);
+  EXPECT_EQ(fs.listDirectory(".", &names), EIO);
+  ASSERT_EQ(fs.listDirectory(".", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"f", "g"}));
+}
+
+// The real file system, on a fresh temporary directory.
+class RealFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/files_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::vector<std::string> names;
+    fs_.listDirectory(dir_, &names);
+    for (const std::string& n : names) fs_.remove(dir_ + "/" + n);
+    ::rmdir(dir_.c_str());
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  FileSystem& fs_ = realFileSystem();
+  std::string dir_;
+};
+
+TEST_F(RealFiles, CreateWriteReadAndInfo) {
+  FileHandle h;
+  ASSERT_EQ(fs_.create(path("a"), 0600, true, &h), 0);
+  std::size_t put = 0;
+  EXPECT_EQ(fs_.write(h, "hello\r\nworld", 12, &put), 0);
+  EXPECT_EQ(put, 12u);
+  EXPECT_EQ(fs_.close(h), 0);
+  EXPECT_EQ(fs_.create(path("a"), 0600, true, &h), EEXIST);
+
+  FileInfo info;
+  ASSERT_EQ(fs_.info(path("a"), true, &info), 0);
+  EXPECT_EQ(info.type, FileType::Regular);
+  EXPECT_EQ(info.size, 12u);
+  EXPECT_EQ(info.links, 1u);
+  EXPECT_EQ(info.mode & 0700, 0600u);
+
+  ASSERT_EQ(fs_.openRead(path("a"), &h), 0);
+  FileInfo same;
+  ASSERT_EQ(fs_.infoOf(h, &same), 0);
+  EXPECT_EQ(same.inode, info.inode);
+  EXPECT_EQ(same.device, info.device);
+  LineReader reader(fs_, h);
+  std::string line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "hello");
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "world");
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_EQ(reader.error(), 0);
+  fs_.close(h);
+
+  // Opening for writing keeps the rest of the file.
+  ASSERT_EQ(fs_.openWrite(path("a"), &h), 0);
+  EXPECT_EQ(fs_.write(h, "J", 1, &put), 0);
+  fs_.close(h);
+  ASSERT_EQ(fs_.openRead(path("a"), &h), 0);
+  char buf[32];
+  std::size_t got = 0;
+  EXPECT_EQ(fs_.read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "Jello\r\nworld");
+  fs_.close(h);
+
+  EXPECT_EQ(fs_.openRead(path("missing"), &h), ENOENT);
+  EXPECT_EQ(fs_.openWrite(path("missing"), &h), ENOENT);
+}
+
+TEST_F(RealFiles, FifoOpensWithoutBlockingAndTypesAreKnown) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  FileHandle h;
+  // No writer: the open returns at once and the read finds the end.
+  ASSERT_EQ(fs_.openRead(path("fifo"), &h), 0);
+  FileInfo info;
+  ASSERT_EQ(fs_.infoOf(h, &info), 0);
+  EXPECT_EQ(info.type, FileType::Fifo);
+  char buf[4];
+  std::size_t got = 1;
+  EXPECT_EQ(fs_.read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(got, 0u);
+  fs_.close(h);
+  // Writing to a FIFO without a reader fails instead of hanging.
+  EXPECT_EQ(fs_.openWrite(path("fifo"), &h), ENXIO);
+
+  ASSERT_EQ(fs_.info(dir_, true, &info), 0);
+  EXPECT_EQ(info.type, FileType::Directory);
+  ASSERT_EQ(fs_.info("/dev/null", true, &info), 0);
+  EXPECT_EQ(info.type, FileType::CharDevice);
+
+  ASSERT_EQ(::symlink("fifo", path("link").c_str()), 0);
+  ASSERT_EQ(fs_.info(path("link"), false, &info), 0);
+  EXPECT_EQ(info.type, FileType::Symlink);
+  ASSERT_EQ(fs_.info(path("link"), true, &info), 0);
+  EXPECT_EQ(info.type, FileType::Fifo);
+  std::string target;
+  ASSERT_EQ(fs_.readLink(path("link"), &target), 0);
+  EXPECT_EQ(target, "fifo");
+  EXPECT_EQ(fs_.readLink(path("fifo"), &target), EINVAL);
+}
+
+TEST_F(RealFiles, RenameRemoveListAndWritableDirectory) {
+  FileHandle h;
+  for (const char* name : {"b", "B", "a"}) {
+    ASSERT_EQ(fs_.create(path(name), 0644, false, &h), 0);
+    fs_.close(h);
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.listDirectory(dir_, &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));  // byte order
+
+  EXPECT_EQ(fs_.rename(path("a"), path("c")), 0);
+  EXPECT_EQ(fs_.rename(path("a"), path("d")), ENOENT);
+  EXPECT_EQ(fs_.remove(path("b")), 0);
+  EXPECT_EQ(fs_.remove(path("b")), ENOENT);
+  ASSERT_EQ(fs_.listDirectory(dir_, &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "c"}));
+  EXPECT_EQ(fs_.listDirectory(path("c"), &names), ENOTDIR);
+
+  EXPECT_TRUE(fs_.directoryWritable(dir_));
+  EXPECT_FALSE(fs_.directoryWritable(path("c")));
+  EXPECT_FALSE(fs_.directoryWritable(path("none")));
+}
+
+}  // namespace
+}  // namespace con
