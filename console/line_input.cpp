@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace con {
 namespace {
