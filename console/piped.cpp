@@ -117,18 +117,25 @@ void PipedOutput::flush(const Screen& screen, FlushReason why) {
   writeOut();
 }
 
+// Rows up to the cursor's, that one only when it holds something; and never drop text that
+// stands below the cursor.
+void PipedOutput::finalRows(const Screen& screen) {
+  int last = screen.cursorY();
+  if (rowEnd(screen.row(last)) == 0) --last;
+  for (int y = kScreenRows - 1; y > last; --y)
+    if (rowEnd(screen.row(y)) > 0) last = y;
+  for (int y = 0; y <= last; ++y) appendRow(screen.row(y));
+}
+
+void PipedOutput::windowClearing(const Screen& screen) {
+  if (screen.clearCount() == 0) finalRows(screen);
+}
+
 void PipedOutput::finish(const Screen& screen) {
-  if (screen.clearCount() > 0) {
+  if (screen.clearCount() > 0)
     snapshot(screen, true);
-  } else {
-    // Rows up to the cursor's, that one only when it holds something; and never drop
-    // text that stands below the cursor.
-    int last = screen.cursorY();
-    if (rowEnd(screen.row(last)) == 0) --last;
-    for (int y = kScreenRows - 1; y > last; --y)
-      if (rowEnd(screen.row(y)) > 0) last = y;
-    for (int y = 0; y <= last; ++y) appendRow(screen.row(y));
-  }
+  else
+    finalRows(screen);
   writeOut();
 }
 
@@ -173,7 +180,19 @@ void PipedBackend::finish(const Screen& screen, int) {
   output_.finish(screen);
 }
 
+// A line end in a script is Enter, whether it is LF, CR LF or CR.
 int PipedBackend::readByte(int timeoutMs) {
+  for (;;) {
+    const int byte = readRawByte(timeoutMs);
+    if (byte < 0) return byte;
+    const bool afterCr = lastWasCr_;
+    lastWasCr_ = byte == '\r';
+    if (byte != '\n') return byte;
+    if (!afterCr) return '\r';
+  }
+}
+
+int PipedBackend::readRawByte(int timeoutMs) {
   if (inputStart_ < inputEnd_) return input_[inputStart_++];
   if (inputEnded_) return kEndOfInput;
   pollfd wait = {inputFd_, POLLIN, 0};

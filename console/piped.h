@@ -15,9 +15,9 @@
 namespace con {
 
 // Turns the screen model into lines of text. Until the first clear, each row is written once,
-// when it is final: when it scrolls out, or at the end. After a clear, rows that scroll out of
-// a window are written as they go, and every prompt that follows a change writes the whole
-// screen and then a line holding a form feed; the end writes the screen once more.
+// when it is final: when it scrolls out, or at the end or the first clear. After a clear, rows that
+// scroll out of a window are written as they go, and every prompt that follows a change writes the
+// whole screen and then a line holding a form feed; the end writes the screen once more.
 class PipedOutput : public ScrollObserver {
  public:
   // Takes the bytes; returns 0 or an errno value.
@@ -29,6 +29,7 @@ class PipedOutput : public ScrollObserver {
   void flush(const Screen& screen, FlushReason why);
   void finish(const Screen& screen);
   void rowScrolledOut(const Row& row, int y) override;
+  void windowClearing(const Screen& screen) override;
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
@@ -37,6 +38,7 @@ class PipedOutput : public ScrollObserver {
   void appendRow(const Row& row);
   void appendText(const char* text, std::size_t size);
   void snapshot(const Screen& screen, bool atEnd);
+  void finalRows(const Screen& screen);
   void writeOut();
 
   Sink sink_;
@@ -66,11 +68,14 @@ class PipedBackend : public Backend {
   int endOfInputExitCode() const override { return inputIsTerminal_ ? 129 : 255; }
 
  private:
+  int readRawByte(int timeoutMs);
+
   int inputFd_, outputFd_;
   bool inputIsTerminal_ = false;
   bool terminalChanged_ = false;
   termios savedTerminal_{};
   bool inputEnded_ = false;
+  bool lastWasCr_ = false;
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   std::array<uint8_t, 4096> input_;
   PipedOutput output_;

@@ -21,6 +21,7 @@ void Screen::setWindow(int left, int top, int right, int bottom) {
 }
 
 void Screen::clearWindow() {
+  if (observer_) observer_->windowClearing(*this);
   const Cell blank{' ', attr_};
   for (int y = window_.top - 1; y < window_.bottom; ++y) {
     Row& r = mutableRow(y);
@@ -41,8 +42,12 @@ void Screen::moveCursor(int column, int row) {
   ++version_;
 }
 
-int Screen::cursorColumn() const { return cursorX_ - window_.left + 2; }
-int Screen::cursorRow() const { return cursorY_ - window_.top + 2; }
+int Screen::cursorColumn() const {
+  return cursorX_ - window_.left + 2;
+}
+int Screen::cursorRow() const {
+  return cursorY_ - window_.top + 2;
+}
 
 void Screen::setForeground(int c) {
   uint8_t value = static_cast<uint8_t>(c);
@@ -54,9 +59,15 @@ void Screen::setBackground(int c) {
   attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((c & 7) << 4));
 }
 
-void Screen::brightOn() { attr_ |= kIntensityBit; }
-void Screen::normalAttr() { attr_ = normalAttr_; }
-void Screen::setAttribute(uint8_t attr) { attr_ = attr; }
+void Screen::brightOn() {
+  attr_ |= kIntensityBit;
+}
+void Screen::normalAttr() {
+  attr_ = normalAttr_;
+}
+void Screen::setAttribute(uint8_t attr) {
+  attr_ = attr;
+}
 
 void Screen::setCursorVisible(bool visible) {
   if (cursorVisible_ == visible) return;

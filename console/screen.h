@@ -35,6 +35,8 @@ class ScrollObserver {
   virtual ~ScrollObserver() = default;
   // `row` is the full 80-cell screen row as it was just before the scroll; `y` is 0-based.
   virtual void rowScrolledOut(const Row& row, int y) = 0;
+  // The window is about to be cleared; the screen is still as it was.
+  virtual void windowClearing(const class Screen&) {}
 };
 
 class Screen {

@@ -1,0 +1,252 @@
+// The console on real pipes: condemo's scenes with bytes in and text out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  std::string out, err;
+  int exitCode = -1;
+};
+
+// A running condemo with a pipe on each standard stream.
+class Child {
+ public:
+  explicit Child(const std::string& scene, bool closeOutput = false) {
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
+    const std::string path = std::string(KV_BIN_DIR) + "/condemo";
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(scene.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input_ = in[1];
+    output_ = out[0];
+    errors_ = err[0];
+    if (closeOutput) {
+      close(output_);
+      output_ = -1;
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_, output_, errors_})
+      if (fd >= 0) close(fd);
+  }
+
+  void send(const std::string& bytes) {
+    EXPECT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void endInput() {
+    close(input_);
+    input_ = -1;
+  }
+  void signal(int number) { kill(pid_, number); }
+
+  // Waits until the output holds `text` (or the child ends).
+  void waitFor(const std::string& text) {
+    while (got_.out.find(text) == std::string::npos && pump(5000)) {
+    }
+  }
+
+  // Reads everything until the child ends, and its exit code.
+  Outcome finish() {
+    while (pump(10000)) {
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+    pid_ = -1;
+    got_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return got_;
+  }
+
+ private:
+  // Reads what has come; false once both streams are closed or nothing comes in time.
+  bool pump(int timeoutMs) {
+    pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+    if (fds[0].fd < 0 && fds[1].fd < 0) return false;
+    if (poll(fds, 2, timeoutMs) <= 0) return false;
+    std::string* targets[2] = {&got_.out, &got_.err};
+    int* fdsOwned[2] = {&output_, &errors_};
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        targets[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(*fdsOwned[i]);
+        *fdsOwned[i] = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1, output_ = -1, errors_ = -1;
+  Outcome got_;
+};
+
+Outcome runScene(const std::string& scene, const std::string& input) {
+  Child child(scene);
+  child.send(input);
+  child.endInput();
+  return child.finish();
+}
+
+std::string blankLines(int count) {
+  return std::string(static_cast<std::size_t>(count), '\n');
+}
+
+struct SceneCase {
+  const char* name;
+  const char* scene;
+  std::string input;
+  std::string output;
+  int exitCode;
+};
+
+TEST(PipedConsoleTest, ScenesByteForByte) {
+  std::string items;
+  for (int i = 1; i <= 30; ++i)
+    items += "item " + std::string(i < 10 ? "  " : " ") + std::to_string(i) + "\n";
+  std::string lastItems;
+  for (int i = 9; i <= 30; ++i)
+    lastItems += "item " + std::string(i < 10 ? "  " : " ") + std::to_string(i) + "\n";
+  const std::string menu = "Menu: 1 list, q quit\n-------------\n";
+  const SceneCase cases[] = {
+      {"keys, special keys and Enter from a line end", "keys", "a\x1b[A\r\n\n\x7f\xc3\xa9q",
+       "Keys:\nkey 97\nkey 0\nkey 72\nkey 13\nkey 13\nkey 8\nkey 130\nbye\n", 0},
+      {"a lone Esc before other bytes", "keys",
+       "\x1b"
+       "1q",
+       "Keys:\nkey 27\nkey 49\nbye\n", 0},
+      {"a lone Esc at the end of input", "keys", "\x1b", "Keys:\nkey 27\n^C\n", 255},
+      {"end of input at a key wait", "keys", "a", "Keys:\nkey 97\n^C\n", 255},
+      {"Ctrl-C in the input", "keys",
+       "a\x03"
+       "b",
+       "Keys:\nkey 97\n^C\n", 255},
+      {"text before any clear", "text", "",
+       [] {
+         std::string t = "Plain text before any clear.\n";
+         for (int i = 1; i <= 30; ++i) t += "row " + std::to_string(i) + "\n";
+         return t + "Working 100%\n";
+       }(),
+       0},
+      {"after a clear: snapshots at prompts, window rows as they scroll", "menu", "1 q",
+       menu + blankLines(23) + "\f\n" + items.substr(0, 8 * 9) + menu + lastItems + "Space.\n\f\n" +
+           menu + blankLines(23) + "\f\n" + menu + blankLines(11) + "Goodbye.\n",
+       0},
+  };
+  for (const SceneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome got = runScene(c.scene, c.input);
+    EXPECT_EQ(got.out, c.output);
+    EXPECT_EQ(got.exitCode, c.exitCode);
+    EXPECT_EQ(got.err, "");
+  }
+}
+
+TEST(PipedConsoleTest, LinesFromAPipe) {
+  const SceneCase cases[] = {
+      {"lines and an unterminated last line", "lines", "one\r\ntwo\nthree",
+       "> one\n[one]\n> two\n[two]\n> three\n[three]\n> ^C\n", 255},
+      {"an empty line ends", "lines", "abc\n\n", "> abc\n[abc]\n>\ndone\n", 0},
+      {"editing keys in a pipe", "lines", "abx\by\x7fz\n\n", "> abz\n[abz]\n>\ndone\n", 0},
+      {"a long line is cut and the rest skipped", "lines", std::string(200, 'x') + "\nok\n\n",
+       "> " + std::string(78, 'x') + "\n" + std::string(48, 'x') + "\n[" + std::string(20, 'x') +
+           "]\n> ok\n[ok]\n>\ndone\n",
+       0},
+      {"a password in UTF-8 gives code page 437 bytes", "password", "p\xc3\xa4ss\n",
+       "Password :\n112 132 115 115\n", 0},
+  };
+  for (const SceneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome got = runScene(c.scene, c.input);
+    EXPECT_EQ(got.out, c.output);
+    EXPECT_EQ(got.exitCode, c.exitCode);
+  }
+}
+
+TEST(PipedConsoleTest, NoControlByteButLineEndsAndTheBellIsDropped) {
+  const Outcome got = runScene("glyphs", "");
+  EXPECT_EQ(got.exitCode, 0);
+  for (const char ch : got.out) {
+    const auto byte = static_cast<unsigned char>(ch);
+    EXPECT_TRUE(byte >= 32 ? byte != 127 : byte == '\n') << int(byte);
+  }
+  EXPECT_EQ(got.out.substr(0, 7), " ☺☻");
+  EXPECT_NE(got.out.find("\nafter the bell\n"), std::string::npos);
+}
+
+TEST(PipedConsoleTest, PipedKeysNeverInterruptOutput) {
+  // keyPending answers no for a script, so the rows go on until input has ended... and
+  // then still no key is pending; the program is stopped from outside.
+  Child child("pending");
+  child.send("k");
+  child.waitFor("row 30\n");
+  child.signal(SIGINT);
+  const Outcome got = child.finish();
+  EXPECT_EQ(got.exitCode, 255);
+  EXPECT_EQ(got.out.find("key"), std::string::npos);
+  EXPECT_EQ(got.out.substr(got.out.size() - 3), "^C\n");
+}
+
+TEST(PipedConsoleTest, SignalsEndTheProgram) {
+  struct Case {
+    int signal;
+    int exitCode;
+    std::string lastScreen;
+  };
+  const std::string menu = "Menu: 1 list, q quit\n-------------\n";
+  const Case cases[] = {
+      {SIGINT, 255, menu + "^C\n"},
+      {SIGTERM, 128 + SIGTERM, menu},
+      {SIGHUP, 128 + SIGHUP, menu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    Child child("menu");
+    // The first snapshot shows that the menu waits for a key, input still open.
+    child.waitFor("\f\n");
+    child.signal(c.signal);
+    const Outcome got = child.finish();
+    EXPECT_EQ(got.exitCode, c.exitCode);
+    EXPECT_EQ(got.out, menu + blankLines(23) + "\f\n" + c.lastScreen);
+  }
+}
+
+TEST(PipedConsoleTest, ClosedOutputEndsWithOneErrorLine) {
+  Child child("flood", /*closeOutput=*/true);
+  const Outcome got = child.finish();
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_NE(got.err.find("Broken pipe"), std::string::npos) << got.err;
+  EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+}
+
+}  // namespace
