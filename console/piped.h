@@ -75,7 +75,7 @@ class PipedBackend : public Backend {
   bool terminalChanged_ = false;
   termios savedTerminal_{};
   bool inputEnded_ = false;
-  bool lastWasCr_ = false;
+  int lastByte_ = -1;  // the last input byte read, -1 before the first
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   std::array<uint8_t, 4096> input_;
   PipedOutput output_;

@@ -145,8 +145,10 @@ TEST(PipedConsoleTest, ScenesByteForByte) {
        "\x1b"
        "1q",
        "Keys:\nkey 27\nkey 49\nbye\n", 0},
-      {"a lone Esc at the end of input", "keys", "\x1b", "Keys:\nkey 27\n^C\n", 255},
-      {"end of input at a key wait", "keys", "a", "Keys:\nkey 97\n^C\n", 255},
+      {"a lone Esc at the end of input", "keys", "\x1b", "Keys:\nkey 27\nkey 13\n^C\n", 255},
+      {"end of input at a key wait", "keys", "a\n", "Keys:\nkey 97\nkey 13\n^C\n", 255},
+      {"a last line without its line end gets one", "keys", "a", "Keys:\nkey 97\nkey 13\n^C\n",
+       255},
       {"Ctrl-C in the input", "keys",
        "a\x03"
        "b",
