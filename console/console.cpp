@@ -19,7 +19,7 @@ namespace con {
 namespace {
 
 // Output calls between two looks at the clock: the clock is cheap, but not free.
-constexpr unsigned kCallsPerClockCheck = 16;
+constexpr unsigned kCallsPerClockCheck = 64;
 // A delay is slept in slices so that a Ctrl-Break is not held up by it.
 constexpr int kDelaySliceMs = 30;
 // Input bytes taken at one drain, so that a flood of input cannot stall the output.

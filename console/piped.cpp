@@ -14,7 +14,7 @@ namespace con {
 namespace {
 
 // A cell's UTF-8, padded to four bytes so that it can be copied in one go.
-struct Glyph {
+struct alignas(8) Glyph {
   char bytes[4];
   uint8_t size;
 };
@@ -79,9 +79,14 @@ void PipedOutput::appendRow(const Row& row) {
   char* out = buffer_.data() + used_;
   const int end = rowEnd(row);
   for (int x = 0; x < end; ++x) {
-    const Glyph& g = table[row[x].ch];
-    std::memcpy(out, g.bytes, 4);
-    out += g.size;
+    const uint8_t ch = row[x].ch;
+    if (ch > 32 && ch < 127) {  // ASCII is its own UTF-8
+      *out++ = static_cast<char>(ch);
+    } else {
+      const Glyph& g = table[ch];
+      std::memcpy(out, g.bytes, 4);
+      out += g.size;
+    }
   }
   *out++ = '\n';
   used_ = static_cast<std::size_t>(out - buffer_.data());

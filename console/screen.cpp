@@ -96,6 +96,21 @@ void Screen::scrollWindowUp() {
   }
 }
 
+namespace {
+// The codes that act instead of showing: bell, backspace, line feed, carriage return.
+constexpr uint32_t kActingCodes = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+bool acts(uint8_t code) {
+  return code < 14 && ((kActingCodes >> code) & 1u);
+}
+}  // namespace
+
+void Screen::lineFeed() {
+  if (cursorY_ < window_.bottom - 1)
+    ++cursorY_;
+  else
+    scrollWindowUp();
+}
+
 void Screen::put(uint8_t code) {
   ++version_;
   switch (code) {
@@ -109,25 +124,34 @@ void Screen::put(uint8_t code) {
       cursorX_ = window_.left - 1;
       return;
     case 10:
-      if (cursorY_ < window_.bottom - 1)
-        ++cursorY_;
-      else
-        scrollWindowUp();
+      lineFeed();
       return;
     default:
       mutableRow(cursorY_)[cursorX_] = Cell{code, attr_};
       if (++cursorX_ >= window_.right) {
         cursorX_ = window_.left - 1;
-        if (cursorY_ < window_.bottom - 1)
-          ++cursorY_;
-        else
-          scrollWindowUp();
+        lineFeed();
       }
   }
 }
 
+// As put() for every byte, with the glyphs of one window row stored in one loop.
 void Screen::write(std::string_view bytes) {
-  for (char c : bytes) put(static_cast<uint8_t>(c));
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    if (acts(*p)) {
+      put(*p++);
+      continue;
+    }
+    Row& r = mutableRow(cursorY_);
+    while (p < end && cursorX_ < window_.right && !acts(*p)) r[cursorX_++] = Cell{*p++, attr_};
+    if (cursorX_ >= window_.right) {
+      cursorX_ = window_.left - 1;
+      lineFeed();
+    }
+  }
+  ++version_;
 }
 
 bool Screen::sameContent(const Screen& other) const {

@@ -84,6 +84,7 @@ class Screen {
  private:
   Row& mutableRow(int y) { return rows_[rowMap_[y]]; }
   void scrollWindowUp();
+  void lineFeed();  // down a row, or scroll at the window's bottom
 
   // Rows are reached through rowMap_ so that scrolling a full-width window moves indices only.
   std::array<Row, kScreenRows> rows_;

@@ -140,20 +140,53 @@ int floodScene() {
   }
 }
 
+constexpr int kBenchRows = 1000000;
+
+// A million result rows through a 23-row window, each written in pieces as a search would.
+int scrollScene() {
+  con::clearWindow();
+  line("Date     Start End   Frequency Call      Minutes");
+  con::setWindow(1, 3, 80, 25);
+  for (int i = 0; i < kBenchRows; ++i) {
+    con::write("12.03.92 ");
+    con::write("18:04 18:31 ");
+    con::write(" 144.675  ");
+    con::write("DB0ABC-1 ");
+    con::writeInt(i % 1000, 5);
+    con::write(" min  >");
+    con::writeLineEnd();
+  }
+  con::setWindow(1, 1, 80, 25);
+  return 0;
+}
+
+// The same number of scrolls on the model alone, without the console or any output.
+int scrollModelScene() {
+  con::Screen model;
+  model.setWindow(1, 3, 80, 25);
+  for (int i = 0; i < kBenchRows; ++i) model.write("12.03.92 18:04 18:31  144.675  DB0ABC-1\r\n");
+  con::write("top row: ");
+  con::write(std::string_view(reinterpret_cast<const char*>(&model.at(0, 2).ch), 1));
+  con::writeLineEnd();
+  return 0;
+}
+
 struct Scene {
   const char* name;
   int (*run)();
 };
 
 static const Scene kScenes[] = {
-    {"text", textScene},          // before any clear: scrolling rows, a figure in place
-    {"keys", keysScene},          // each key's codes
-    {"lines", linesScene},        // line input
-    {"password", passwordScene},  // password input
-    {"menu", menuScene},          // a full-screen program with prompts and a window
-    {"glyphs", glyphsScene},      // every code as a cell, and the bell
-    {"pending", pendingScene},    // keyPending during output
-    {"flood", floodScene},        // endless output
+    {"text", textScene},                // before any clear: scrolling rows, a figure in place
+    {"keys", keysScene},                // each key's codes
+    {"lines", linesScene},              // line input
+    {"password", passwordScene},        // password input
+    {"menu", menuScene},                // a full-screen program with prompts and a window
+    {"glyphs", glyphsScene},            // every code as a cell, and the bell
+    {"pending", pendingScene},          // keyPending during output
+    {"flood", floodScene},              // endless output
+    {"scroll", scrollScene},            // a million rows through a window (bench/)
+    {"scrollmodel", scrollModelScene},  // a million scrolls of the model alone (bench/)
 };
 
 }  // namespace
