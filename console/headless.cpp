@@ -32,7 +32,9 @@ void HeadlessBackend::start(Screen&) {
 }
 
 void HeadlessBackend::flush(const Screen& screen, FlushReason) {
-  if (record_) flushes_.push_back(screen);
+  // A flush that shows nothing new adds nothing to the record.
+  if (!record_ || (!flushes_.empty() && flushes_.back().version() == screen.version())) return;
+  flushes_.push_back(screen);
 }
 
 void HeadlessBackend::finish(const Screen& screen, int exitCode) {

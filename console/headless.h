@@ -26,7 +26,8 @@ class HeadlessBackend : public Backend {
   void pause(int64_t ms);
   // A Ctrl-Break from outside, delivered at the first key or output check after timeMs.
   void breakAt(int64_t timeMs);
-  // Keep a copy of the screen at every flush (on by default; off for large runs).
+  // Keep a copy of the screen at every flush that follows a change (on by default; off for
+  // large runs: output flushes after every call here).
   void recordFlushes(bool on) { record_ = on; }
 
   const std::vector<Screen>& flushes() const { return flushes_; }

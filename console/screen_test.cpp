@@ -258,6 +258,29 @@ TEST(ScreenTest, ScrolledRowsTakeTheCurrentAttribute) {
   }
 }
 
+TEST(ScreenTest, WriteActsAsPutForEveryByte) {
+  const std::string texts[] = {
+      std::string(200, 'w') + "\r\n" + std::string(79, 'x') + "\a\b\by\nz",
+      "abc\r\n\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nend",
+      std::string("\x01\x1b\x7f\xff\x00", 5) + std::string(300, '\xdb') + "\r" + "over",
+  };
+  const Rect windows[] = {{1, 1, 80, 25}, {1, 3, 80, 25}, {5, 2, 9, 4}, {80, 25, 80, 25}};
+  for (const std::string& text : texts) {
+    for (const Rect& w : windows) {
+      SCOPED_TRACE(w.left * 1000 + w.top);
+      Screen bulk, single;
+      for (Screen* s : {&bulk, &single}) {
+        s->setWindow(w.left, w.top, w.right, w.bottom);
+        s->setForeground(0x8F);
+      }
+      bulk.write(text);
+      for (const char c : text) single.put(static_cast<uint8_t>(c));
+      EXPECT_TRUE(bulk.sameContent(single));
+      EXPECT_EQ(bulk.bellCount(), single.bellCount());
+    }
+  }
+}
+
 struct Recorder : ScrollObserver {
   std::vector<std::pair<std::string, int>> rows;
   void rowScrolledOut(const Row& row, int y) override {
