@@ -22,7 +22,10 @@ struct Outcome {
 // A running condemo with a pipe on each standard stream.
 class Child {
  public:
-  explicit Child(const std::string& scene, bool closeOutput = false) {
+  // outputFile: standard output goes there instead of to a pipe; closeOutput: the pipe's
+  // reading end is closed at once.
+  explicit Child(const std::string& scene, bool closeOutput = false,
+                 const char* outputFile = nullptr) {
     int in[2], out[2], err[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -34,6 +37,7 @@ class Child {
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
       posix_spawn_file_actions_addclose(&actions, fd);
+    if (outputFile) posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY, 0);
     const std::string path = std::string(KV_BIN_DIR) + "/condemo";
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(scene.c_str()), nullptr};
     EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ), 0);
@@ -243,12 +247,25 @@ TEST(PipedConsoleTest, SignalsEndTheProgram) {
   }
 }
 
-TEST(PipedConsoleTest, ClosedOutputEndsWithOneErrorLine) {
-  Child child("flood", /*closeOutput=*/true);
-  const Outcome got = child.finish();
-  EXPECT_EQ(got.exitCode, 1);
-  EXPECT_NE(got.err.find("Broken pipe"), std::string::npos) << got.err;
-  EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+TEST(PipedConsoleTest, FailedOutputEndsWithOneErrorLine) {
+  struct Case {
+    const char* name;
+    bool closeOutput;
+    const char* outputFile;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a closed pipe", true, nullptr, "Broken pipe"},
+      {"a full disk", false, "/dev/full", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child child("flood", c.closeOutput, c.outputFile);
+    const Outcome got = child.finish();
+    EXPECT_EQ(got.exitCode, 1);
+    EXPECT_NE(got.err.find(c.message), std::string::npos) << got.err;
+    EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+  }
 }
 
 }  // namespace
