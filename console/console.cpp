@@ -18,8 +18,10 @@
 namespace con {
 namespace {
 
-// Output calls between two looks at the clock: the clock is cheap, but not free.
-constexpr unsigned kCallsPerClockCheck = 64;
+// Output calls between two looks at the clock: the clock is cheap, but not free. The count
+// adapts, so that the clock is looked at every few milliseconds however fast the calls come.
+constexpr unsigned kMaxCallsPerClockCheck = 64;
+constexpr int64_t kClockCheckMs = 4;
 // A delay is slept in slices so that a Ctrl-Break is not held up by it.
 constexpr int kDelaySliceMs = 30;
 // Input bytes taken at one drain, so that a flood of input cannot stall the output.
@@ -40,7 +42,9 @@ struct Console {
   bool breakPending = false;
   int flushIntervalMs = 30;
   int64_t lastFlushMs = 0;
+  int64_t lastClockCheckMs = 0;
   unsigned callsSinceClockCheck = 0;
+  unsigned callsPerClockCheck = 1;
 };
 
 Console idle;  // stands in outside run(): a model without a backend
@@ -116,9 +120,15 @@ void flushNow(Console& c, FlushReason why) {
 void outputTick(Console& c) {
   if (!c.backend) return;
   if (c.flushIntervalMs > 0) {
-    if (++c.callsSinceClockCheck < kCallsPerClockCheck) return;
+    if (++c.callsSinceClockCheck < c.callsPerClockCheck) return;
     c.callsSinceClockCheck = 0;
-    if (c.backend->nowMs() - c.lastFlushMs < c.flushIntervalMs) return;
+    const int64_t now = c.backend->nowMs();
+    if (now - c.lastClockCheckMs > kClockCheckMs)
+      c.callsPerClockCheck = std::max(1u, c.callsPerClockCheck / 2);
+    else if (c.callsPerClockCheck < kMaxCallsPerClockCheck)
+      c.callsPerClockCheck *= 2;
+    c.lastClockCheckMs = now;
+    if (now - c.lastFlushMs < c.flushIntervalMs) return;
   }
   flushNow(c, FlushReason::Periodic);
 }

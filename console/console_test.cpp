@@ -259,6 +259,58 @@ TEST(ConsoleTest, FlushesRecordPassingStates) {
             (std::vector<std::string>{"Encoding 0%", "Encoding 1%", "Encoding 2%", "Encoding 3%"}));
 }
 
+// The headless backend with a terminal's flush interval and a record of when flushes came.
+class ClockedBackend : public HeadlessBackend {
+ public:
+  ClockedBackend() : HeadlessBackend(true) { recordFlushes(false); }
+  int periodicFlushMs() const override { return 30; }
+  void flush(const Screen& screen, FlushReason why) override {
+    if (why == FlushReason::Periodic) periodic.push_back(clock());
+    HeadlessBackend::flush(screen, why);
+  }
+  std::vector<int64_t> periodic;
+};
+
+TEST(ConsoleTest, OutputFlushesAboutEvery30Milliseconds) {
+  for (const int stepMs : {0, 1, 3, 7, 45}) {
+    SCOPED_TRACE(stepMs);
+    ClockedBackend backend;
+    run(backend, [&] {
+      for (int i = 0; i < 3000; ++i) {
+        backend.sleepMs(i % 10 == 0 ? stepMs * 10 : 0);  // work between the output calls
+        write("x");
+      }
+      return 0;
+    });
+    if (stepMs == 0) {
+      EXPECT_TRUE(backend.periodic.empty());  // the clock stood still: no flush was due
+      continue;
+    }
+    ASSERT_GE(backend.periodic.size(), 2u);
+    for (std::size_t i = 1; i < backend.periodic.size(); ++i) {
+      const int64_t gap = backend.periodic[i] - backend.periodic[i - 1];
+      EXPECT_GE(gap, 30);
+      EXPECT_LE(gap, std::max<int64_t>(40, stepMs * 10))
+          << "between flush " << i - 1 << " and " << i;
+    }
+  }
+}
+
+TEST(ConsoleTest, CtrlCTypedDuringOutputStopsItSoon) {
+  ClockedBackend backend;
+  backend.typeAt(500, "\x03");
+  const int code = run(backend, [&] {
+    for (int i = 0; i < 100000; ++i) {
+      backend.sleepMs(1);
+      write("x");
+    }
+    return 0;
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_GE(backend.clock(), 500);
+  EXPECT_LE(backend.clock(), 540);
+}
+
 struct IntCase {
   int64_t value;
   int width;
