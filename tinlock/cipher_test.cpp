@@ -1,0 +1,175 @@
+// The password key, the generator and the coding kernels, against a plain byte-at-a-time
+// model of the rules written out here.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tinlock/tinlock.h"
+
+namespace tinlock {
+namespace {
+
+// The rules, one byte at a time: fold a-z in the first 26 characters, weigh position i by
+// 2^i, keep 16 bits, widen with the sign, then one generator step per byte.
+uint32_t modelSeed(const std::string& typed) {
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < typed.size() && i < 26; ++i) {
+    uint32_t code = static_cast<uint8_t>(typed[i]);
+    if (code >= 97 && code <= 122) code -= 32;
+    sum += code << i;
+  }
+  const auto key = static_cast<int16_t>(sum & 0xFFFF);
+  return static_cast<uint32_t>(static_cast<int32_t>(key));
+}
+
+std::vector<uint8_t> modelCode(std::vector<uint8_t> bytes, uint32_t state, bool decode) {
+  for (uint8_t& byte : bytes) {
+    state = state * 134775813u + 1u;
+    const uint8_t draw = (state >> 16) & 0xFF;
+    byte = decode ? byte - draw : byte + draw;
+  }
+  return bytes;
+}
+
+uint32_t modelAdvance(uint32_t state, uint64_t steps) {
+  while (steps-- > 0) state = state * 134775813u + 1u;
+  return state;
+}
+
+uint32_t seedFor(const std::string& typed) {
+  tl.Password = foldPassword(typed);
+  return seedOf(passwordKey());
+}
+
+TEST(PasswordKey, FoldsLettersOnlyAndCountsSixteenCharacters) {
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"a-z fold to A-Z", "{ab}~", "{AB}~", true},
+      {"braces are not brackets", "{ab}", "[AB]", false},
+      {"codes above 127 are not folded", "\xE1\xE9", "\xC1\xC9", false},
+      {"the backquote is not folded", "`", "@", false},
+      {"only 16 characters count", "abcdefghijklmnopX", "abcdefghijklmnopY", true},
+      {"the 16th character counts", "abcdefghijklmnoX", "abcdefghijklmnoY", false},
+      {"a 30-character line", "abcdefghijklmnopqrstuvwxyz1234", "ABCDEFGHIJKLMNOPqrstu", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(seedFor(c.a), modelSeed(c.a));
+    EXPECT_EQ(seedFor(c.b), modelSeed(c.b));
+    EXPECT_EQ(seedFor(c.a) == seedFor(c.b), c.same);
+  }
+}
+
+TEST(PasswordKey, KeepsTwentySixFoldedPositions) {
+  EXPECT_EQ(foldPassword("ab{"), std::string("AB{") + std::string(23, '\0'));
+  EXPECT_EQ(foldPassword("abcdefghijklmnopqrstuvwxyz0123"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(foldPassword("\xE4z\x7F"), std::string("\xE4Z\x7F") + std::string(23, '\0'));
+}
+
+TEST(PasswordKey, WidensBitFifteenWithTheSign) {
+  // Sixteen A's sum to 65 * 65535: the key 0xFFBF, which is -65.
+  tl.Password = foldPassword("aaaaaaaaaaaaaaaa");
+  EXPECT_EQ(passwordKey(), -65);
+  EXPECT_EQ(seedOf(passwordKey()), 0xFFFFFFBFu);
+  tl.Password = foldPassword("secret");
+  EXPECT_EQ(passwordKey(), 0x1349);
+  EXPECT_EQ(seedOf(passwordKey()), 0x1349u);
+}
+
+TEST(Generator, DrawsBitsSixteenToTwentyThree) {
+  struct Case {
+    const char* password;
+    std::vector<uint8_t> draws;  // encoding zero bytes gives the draws themselves
+  };
+  const Case cases[] = {
+      {"A", {41, 183, 135, 82, 201, 163, 214, 48}},
+      {"secret", {58, 218, 202, 255, 136, 180, 94, 76}},
+      {"Tinderlock", {48, 206, 192, 167, 13, 217, 101, 202}},
+      {"AAAAAAAAAAAAAAAA", {214, 89, 83, 101, 242, 64, 84, 166}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    tl.GeneratorState = seedFor(c.password);
+    std::vector<uint8_t> drawn;
+    for (std::size_t i = 0; i < c.draws.size(); ++i) drawn.push_back(nextRandom(256));
+    EXPECT_EQ(drawn, c.draws);
+    EXPECT_EQ(modelCode(std::vector<uint8_t>(c.draws.size(), 0), seedFor(c.password), false),
+              c.draws);
+  }
+}
+
+TEST(Generator, ReducesByTheRange) {
+  const uint32_t seeds[] = {0, 1, 0x7FFF, 0xFFFF8000u, 0xDEADBEEFu};
+  const uint16_t ranges[] = {0, 1, 7, 256, 1000, 65535};
+  for (uint32_t seed : seeds) {
+    for (uint16_t range : ranges) {
+      tl.GeneratorState = seed;
+      const uint32_t next = seed * 134775813u + 1u;
+      EXPECT_EQ(nextRandom(range), range == 0 ? 0 : (next >> 16) % range);
+      EXPECT_EQ(tl.GeneratorState, next);
+    }
+  }
+}
+
+TEST(Generator, JumpsAheadAsManySteps) {
+  const uint64_t steps[] = {0, 1, 2, 63, 64, 65, 5120, 1000003};
+  for (uint64_t n : steps) {
+    const GeneratorJump jump = generatorJump(n);
+    for (uint32_t seed : {0u, 0x1349u, 0xFFFFFFBFu}) {
+      EXPECT_EQ(seed * jump.multiplier + jump.increment, modelAdvance(seed, n)) << n;
+    }
+  }
+}
+
+using Kernel = void (*)(uint8_t*, std::size_t, uint32_t&, CodeMode);
+
+TEST(Kernel, EveryKernelMatchesTheByteRule) {
+  struct Variant {
+    const char* name;
+    Kernel code;
+  };
+  std::vector<Variant> variants = {{"portable", codeBytesPortable}, {"chosen", codeBytes}};
+  if (haveAvx2Kernel()) variants.push_back({"avx2", codeBytesAvx2});
+  const std::size_t sizes[] = {0, 1, 63, 64, 65, 127, 128, 200, 5119, 5120, 5121, 100003};
+  std::mt19937 random(7);
+  for (const Variant& v : variants) {
+    for (std::size_t size : sizes) {
+      for (CodeMode mode : {CodeMode::Encode, CodeMode::Decode}) {
+        SCOPED_TRACE(std::string(v.name) + " size " + std::to_string(size));
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+        const uint32_t seed = random();
+        const std::vector<uint8_t> expected = modelCode(bytes, seed, mode == CodeMode::Decode);
+        uint32_t state = seed;
+        v.code(bytes.data(), bytes.size(), state, mode);
+        EXPECT_EQ(bytes, expected);
+        EXPECT_EQ(state, modelAdvance(seed, size));
+      }
+    }
+  }
+}
+
+TEST(Kernel, OneStreamWhateverTheChunks) {
+  // The draws run on over chunk ends, so any split codes like one call.
+  std::vector<uint8_t> bytes(20000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
+  const std::vector<uint8_t> expected = modelCode(bytes, 0x1349, false);
+  const std::size_t splits[] = {1, 3, 63, 64, 100, 5120, 7777};
+  for (std::size_t split : splits) {
+    std::vector<uint8_t> chunked = bytes;
+    uint32_t state = 0x1349;
+    for (std::size_t at = 0; at < chunked.size(); at += split) {
+      codeBytes(chunked.data() + at, std::min(split, chunked.size() - at), state, CodeMode::Encode);
+    }
+    EXPECT_EQ(chunked, expected) << split;
+  }
+}
+
+}  // namespace
+}  // namespace tinlock

@@ -1,0 +1,139 @@
+// The command line and the flow of a run: banner, help, usage, the argument checks.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "tinlock/tinlock.h"
+
+namespace tinlock {
+namespace {
+
+// The credit lines, between the banner's top and bottom rules.
+constexpr std::string_view kCreditLines[] = {
+    "                   Tinderlock - the password file encoder",
+    "                   Made by the Tinderlock authors for PC users",
+};
+
+constexpr std::string_view kInformationText[] = {
+    "This program is a quit simple but a good encoder.",
+    "You may use a password of max. 26 characers and still the file won't",
+    "be a bite larger than before you had encodeded it.",
+    "The file will be encoded on a way so that it can only be decoded with use",
+    "of the same password else you'll get a file that's 100% shit...",
+    "NOTICE: - The program will not give an error if the wrong password for",
+    "          decoding is used !!!.",
+    "        - The program can Encode over 2.000.000.000 way's so don't be affraid",
+    "          the code will be cracked !!!.",
+};
+
+constexpr std::string_view kUsageText[] = {
+    "  usage: \"Tinlock C [File1] [File2]\" to Encode file",
+    "         \"Tinlock D [File1] [File2]\" to Decode file",
+    "         \"Tinlock /?\" for more info.",
+    "",
+    "  File1 = Input File",
+    "  File2 = Output File",
+};
+
+// Exit code of the program's own error ends, so that a script sees the failure.
+constexpr int kErrorExit = 1;
+
+void writeLine(std::string_view text) {
+  con::write(text);
+  con::writeLineEnd();
+}
+
+// A rule of the banner box: 17 blanks, a corner, fifteen "--" with a single line, "--", a
+// corner; 66 characters.
+void writeRule(uint8_t left, uint8_t right) {
+  std::string rule(17, ' ');
+  rule += static_cast<char>(left);
+  for (int i = 0; i < 15; ++i) {
+    rule += "--";
+    rule += static_cast<char>(0xC4);  // single horizontal line
+  }
+  rule += "--";
+  rule += static_cast<char>(right);
+  writeLine(rule);
+}
+
+void writeBanner() {
+  writeRule(0xDA, 0xBF);  // single-line top-left and top-right corners
+  for (std::string_view line : kCreditLines) writeLine(line);
+  writeRule(0xC0, 0xD9);  // single-line bottom-left and bottom-right corners
+  writeLine("");
+}
+
+template <std::size_t N>
+void writeLines(const std::string_view (&lines)[N]) {
+  for (std::string_view line : lines) writeLine(line);
+}
+
+[[noreturn]] void errorEnd(std::string_view message, const std::string& name) {
+  con::write(message);
+  writeLine(name);
+  con::exitProgram(kErrorExit);
+}
+
+// Both names lead to one file (the same name, another path, a hard or a symbolic link).
+bool sameFile(const std::string& input, const std::string& output) {
+  con::FileInfo in, out;
+  con::FileSystem& fs = con::fileSystem();
+  if (fs.info(input, true, &in) != 0 || fs.info(output, true, &out) != 0) return false;
+  return in.device == out.device && in.inode == out.inode;
+}
+
+// A failed console write: the error stop, on standard error when the console is what failed.
+void consoleWriteFailed(int error) {
+  const std::string line = runtimeErrorLine(error, ErrorSite::Console) + "\n";
+  [[maybe_unused]] const ssize_t put = ::write(STDERR_FILENO, line.data(), line.size());
+  con::exitProgram(error);
+}
+
+}  // namespace
+
+bool fileExists(const std::string& name) {
+  con::FileSystem& fs = con::fileSystem();
+  con::FileHandle file;
+  if (fs.openRead(name, &file) != 0) return false;
+  fs.close(file);
+  return true;
+}
+
+void runEncoder() {
+  writeBanner();
+  const std::vector<std::string>& args = tl.Arguments;
+  const auto count = static_cast<int32_t>(args.size());
+  if (count >= 1 && args[0] == "/?") {
+    writeLines(kInformationText);
+    con::exitProgram(0);
+  }
+  if (count != 3) {
+    writeLines(kUsageText);
+    con::exitProgram(kErrorExit);
+  }
+  if (!fileExists(args[1])) errorEnd("[Tinderlock Error] File not found : ", args[1]);
+  auto first = static_cast<uint8_t>(args[0][0]);
+  if (first >= 'a' && first <= 'z') first -= 32;
+  if (first != 'C' && first != 'D') {
+    writeLine("[Tinderlock Error] Please specify \"C\" for Encoding or \"D\" for Decoding !!!");
+    con::exitProgram(kErrorExit);
+  }
+  if (sameFile(args[1], args[2])) {
+    errorEnd("[Tinderlock Error] Input and output are the same file : ", args[2]);
+  }
+  codeFile(first == 'C' ? CodeMode::Encode : CodeMode::Decode);
+  con::exitProgram(0);
+}
+
+int tinlockMain(const std::vector<std::string>& args) {
+  tl = State{};
+  tl.Arguments = args;
+  con::setWriteFailureHandler(consoleWriteFailed);
+  runEncoder();
+}
+
+}  // namespace tinlock
