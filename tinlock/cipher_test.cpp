@@ -1,42 +1,22 @@
-// The password key, the generator and the coding kernels, against a plain byte-at-a-time
-// model of the rules written out here.
+// The password key, the generator and the coding kernels, against the plain byte-at-a-time
+// model of the rules in test_model.h.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tinlock/test_model.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
 namespace {
 
-// The rules, one byte at a time: fold a-z in the first 26 characters, weigh position i by
-// 2^i, keep 16 bits, widen with the sign, then one generator step per byte.
-uint32_t modelSeed(const std::string& typed) {
-  uint32_t sum = 0;
-  for (std::size_t i = 0; i < typed.size() && i < 26; ++i) {
-    uint32_t code = static_cast<uint8_t>(typed[i]);
-    if (code >= 97 && code <= 122) code -= 32;
-    sum += code << i;
-  }
-  const auto key = static_cast<int16_t>(sum & 0xFFFF);
-  return static_cast<uint32_t>(static_cast<int32_t>(key));
+uint32_t modelSeed(const std::string& typed) { return model::seed(typed); }
+std::vector<uint8_t> modelCode(const std::vector<uint8_t>& bytes, uint32_t state, bool decode) {
+  return model::code(bytes, state, decode);
 }
-
-std::vector<uint8_t> modelCode(std::vector<uint8_t> bytes, uint32_t state, bool decode) {
-  for (uint8_t& byte : bytes) {
-    state = state * 134775813u + 1u;
-    const uint8_t draw = (state >> 16) & 0xFF;
-    byte = decode ? byte - draw : byte + draw;
-  }
-  return bytes;
-}
-
-uint32_t modelAdvance(uint32_t state, uint64_t steps) {
-  while (steps-- > 0) state = state * 134775813u + 1u;
-  return state;
-}
+uint32_t modelAdvance(uint32_t state, uint64_t steps) { return model::advance(state, steps); }
 
 uint32_t seedFor(const std::string& typed) {
   tl.Password = foldPassword(typed);

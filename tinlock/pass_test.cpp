@@ -1,0 +1,469 @@
+// The coding pass: password entry, round trips, the progress figure, the output file's
+// replacement and every error stop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/headless.h"
+#include "console/testing.h"
+#include "tinlock/test_model.h"
+#include "tinlock/tinlock.h"
+
+namespace tinlock {
+namespace {
+
+using con::FakeFileSystem;
+using con::testing::expectScreen;
+using con::testing::screenText;
+using Op = con::FakeFileSystem::Op;
+
+const std::vector<std::string> kBanner = {
+    "                 ┌--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┐",
+    "                   Tinderlock - the password file encoder",
+    "                   Made by the Tinderlock authors for PC users",
+    "                 └--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┘",
+    "",
+};
+
+std::string someBytes(std::size_t size, uint32_t seed = 1) {
+  std::string bytes(size, '\0');
+  for (char& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 23);
+  }
+  return bytes;
+}
+
+std::string encoded(const std::string& plain, const std::string& password) {
+  return model::code(plain, model::seed(password), false);
+}
+
+struct Outcome {
+  int exitCode;
+  con::Screen screen;
+  std::vector<con::Screen> flushes;
+};
+
+Outcome runTinlock(const std::vector<std::string>& args, const std::string& keys,
+                   con::FileSystem* files, bool recordFlushes = false) {
+  con::HeadlessBackend backend(false);
+  backend.recordFlushes(recordFlushes);
+  con::testing::Run run;
+  run.args = args;
+  run.keys = keys;
+  run.files = files;
+  const auto result = con::testing::runProgram(run, tinlockMain, &backend);
+  return {result.exitCode, result.screen, result.flushes};
+}
+
+std::string lastLine(const con::Screen& screen) {
+  const std::vector<std::string> rows = screenText(screen);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    if (!row->empty()) return *row;
+  }
+  return "";
+}
+
+TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
+  FakeFileSystem files;
+  files.addFile("in", "hello, tinlock");
+  const Outcome run = runTinlock({"C", "in", "out"}, "My Secret\r", &files);
+  EXPECT_EQ(run.exitCode, 0);
+  std::vector<std::string> picture = kBanner;
+  picture.insert(picture.end(), {
+                                    "[Tinderlock] Encoding file, enter max. 26 character "
+                                    "password for encoding.",
+                                    "Enter Password :",
+                                    "File: in    FileSize : 14",
+                                    "Encoding 100%",
+                                });
+  expectScreen(run.screen, picture);
+  EXPECT_EQ(run.screen.cursorY(), 9);
+  EXPECT_EQ(run.screen.cursorX(), 0);
+  EXPECT_EQ(files.contents("out"), encoded("hello, tinlock", "My Secret"));
+}
+
+TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
+  FakeFileSystem files;
+  files.addFile("in", "abc");
+  // Had the pass opened the input before a password came, this fault would stop it.
+  files.failOn(Op::OpenRead, EIO, 1);
+  const Outcome stopped = runTinlock({"D", "in", "out"}, "\r\r", &files);
+  EXPECT_EQ(stopped.exitCode, 255);
+  std::vector<std::string> picture = kBanner;
+  picture.insert(picture.end(), {
+                                    "[Tinderlock] Decoding file, enter password for Decoding.",
+                                    "Use Password :",
+                                    "Use Password :",
+                                    "Use Password :",
+                                });
+  expectScreen(stopped.screen, picture);
+  EXPECT_FALSE(files.exists("out"));
+
+  FakeFileSystem again;
+  again.addFile("in", "abc");
+  const Outcome done = runTinlock({"D", "in", "out"}, "\r\rpw\r", &again);
+  EXPECT_EQ(done.exitCode, 0);
+  EXPECT_EQ(lastLine(done.screen), "Decoding 100%");
+  EXPECT_EQ(again.contents("out"), model::code(std::string("abc"), model::seed("pw"), true));
+}
+
+TEST(Pass, BreakAtThePasswordEndsWithoutOutput) {
+  struct Case {
+    const char* what;
+    bool outputExists;
+  };
+  const Case cases[] = {{"new output", false}, {"existing output", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem files;
+    files.addFile("in", "abc");
+    if (c.outputExists) files.addFile("out", "old");
+    con::HeadlessBackend backend(true);
+    backend.recordFlushes(false);
+    backend.typeAt(50, "pass");
+    backend.breakAt(20);
+    con::testing::Run run;
+    run.args = {"C", "in", "out"};
+    run.files = &files;
+    const auto result = con::testing::runProgram(run, tinlockMain, &backend);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(lastLine(result.screen), "^C");
+    EXPECT_EQ(files.exists("out"), c.outputExists);
+    if (c.outputExists) EXPECT_EQ(files.contents("out"), "old");
+    EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
+  }
+}
+
+TEST(Pass, PasswordRulesShowInTheOutput) {
+  struct Case {
+    std::string password;
+    std::vector<uint8_t> firstBytes;  // of eight zero bytes encoded
+  };
+  const Case cases[] = {
+      {"A", {41, 183, 135, 82, 201, 163, 214, 48}},
+      {"a", {41, 183, 135, 82, 201, 163, 214, 48}},
+      {"secret", {58, 218, 202, 255, 136, 180, 94, 76}},
+      {"SeCrEt", {58, 218, 202, 255, 136, 180, 94, 76}},
+      {"Tinderlock", {48, 206, 192, 167, 13, 217, 101, 202}},
+      {"aaaaaaaaaaaaaaaa", {214, 89, 83, 101, 242, 64, 84, 166}},
+      {"AAAAAAAAAAAAAAAA and the rest does not count", {214, 89, 83, 101, 242, 64, 84, 166}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    FakeFileSystem files;
+    files.addFile("zeros", std::string(8, '\0'));
+    ASSERT_EQ(runTinlock({"C", "zeros", "out"}, c.password + "\r", &files).exitCode, 0);
+    const std::string out = files.contents("out");
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.firstBytes);
+  }
+}
+
+TEST(Pass, KeepsTwentySixCharactersOfALongLine) {
+  FakeFileSystem files;
+  files.addFile("in", "x");
+  runTinlock({"C", "in", "out"}, "abcdefghijklmnopqrstuvwxyz{|}~ and more\r", &files);
+  EXPECT_EQ(tl.Password, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  runTinlock({"C", "in", "out"}, "{ab}~\r", &files);
+  EXPECT_EQ(tl.Password, std::string("{AB}~") + std::string(21, '\0'));
+}
+
+TEST(Pass, RoundTripsEverySize) {
+  const std::size_t sizes[] = {0, 1, 99, 100, 5119, 5120, 5121, kChunkSize - 1, kChunkSize + 1,
+                               3 * 1024 * 1024 + 17};
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    FakeFileSystem files;
+    const std::string plain = someBytes(size, static_cast<uint32_t>(size));
+    files.addFile("plain", plain);
+    ASSERT_EQ(runTinlock({"C", "plain", "coded"}, "Round Trip\r", &files).exitCode, 0);
+    ASSERT_EQ(runTinlock({"D", "coded", "back"}, "ROUND TRIP\r", &files).exitCode, 0);
+    EXPECT_TRUE(files.contents("coded") == encoded(plain, "Round Trip"));
+    EXPECT_TRUE(files.contents("back") == plain);
+    EXPECT_EQ(tl.InputSize, static_cast<int64_t>(size));
+    // Another password decodes to other bytes of the same length, without a word.
+    ASSERT_EQ(runTinlock({"D", "coded", "wrong"}, "Round Trap\r", &files).exitCode, 0);
+    EXPECT_EQ(files.contents("wrong").size(), size);
+    if (size > 0) EXPECT_FALSE(files.contents("wrong") == plain);
+  }
+}
+
+// The figures written on the "Encoding" line, in order: each complete write leaves the
+// cursor just after its "%  ".
+std::vector<int> shownFigures(const std::vector<con::Screen>& flushes) {
+  std::vector<int> figures;
+  for (const con::Screen& screen : flushes) {
+    const int y = screen.cursorY();
+    const std::string row = con::testing::rowText(screen, y);
+    if (row.rfind("Encoding ", 0) != 0 || row.size() < 11) continue;
+    const std::string figure = row.substr(9, row.find('%') - 9);
+    if (screen.cursorX() == 9 + static_cast<int>(figure.size()) + 3) {
+      figures.push_back(std::stoi(figure));
+    }
+  }
+  return figures;
+}
+
+// The figures of a pass in 5120-byte blocks: one per block read, the empty last read
+// included, while the quotient is at most 100.
+std::vector<int> blockFigures(int64_t size) {
+  std::vector<int> figures;
+  const int64_t divisor = size / 100;
+  if (divisor == 0) return figures;
+  const int64_t reads = (size + 5119) / 5120 + 1;
+  for (int64_t r = 1; r <= reads; ++r) {
+    if (5120 * r / divisor <= 100) figures.push_back(static_cast<int>(5120 * r / divisor));
+  }
+  return figures;
+}
+
+TEST(Pass, ProgressFiguresAreThoseOfFiveKilobyteBlocks) {
+  struct Case {
+    std::size_t size;
+    std::vector<int> firstFigures;
+    int64_t processed;
+  };
+  const Case cases[] = {
+      {1000000, {0, 1, 1, 2, 2, 3}, 197 * 5120},
+      {5120, {100}, 2 * 5120},
+      {5121, {100}, 3 * 5120},
+      {10240, {50, 100}, 3 * 5120},
+      {99, {}, 2 * 5120},
+      {1, {}, 2 * 5120},
+      {0, {}, 5120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    FakeFileSystem files;
+    files.addFile("in", someBytes(c.size));
+    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<int> figures = shownFigures(run.flushes);
+    EXPECT_EQ(figures, blockFigures(static_cast<int64_t>(c.size)));
+    ASSERT_GE(figures.size(), c.firstFigures.size());
+    EXPECT_EQ(std::vector<int>(figures.begin(), figures.begin() + c.firstFigures.size()),
+              c.firstFigures);
+    EXPECT_EQ(tl.ProcessedCount, c.processed);
+    EXPECT_EQ(lastLine(run.screen), "Encoding 100%");
+  }
+}
+
+TEST(Pass, ShortWritesAreRetriedForTheRest) {
+  FakeFileSystem files;
+  const std::string plain = someBytes(20000);
+  files.addFile("in", plain);
+  files.limitWrites(777);
+  EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 0);
+  EXPECT_TRUE(files.contents("out") == encoded(plain, "pw"));
+}
+
+TEST(Pass, ReplacesAnExistingOutputKeepingItsModeAndLinks) {
+  FakeFileSystem files;
+  files.addFile("in", "new contents");
+  files.addDirectory("keep");
+  files.addFile("keep/target", "old contents", 0640);
+  files.addSymlink("link", "keep/target");
+  ASSERT_EQ(runTinlock({"C", "in", "link"}, "pw\r", &files).exitCode, 0);
+  EXPECT_EQ(files.contents("keep/target"), encoded("new contents", "pw"));
+  con::FileInfo link, target;
+  ASSERT_EQ(files.info("link", false, &link), 0);
+  EXPECT_EQ(link.type, con::FileType::Symlink);
+  ASSERT_EQ(files.info("keep/target", false, &target), 0);
+  EXPECT_EQ(target.mode, 0640u);
+  EXPECT_EQ(files.paths(), (std::vector<std::string>{"in", "keep", "keep/target", "link"}));
+}
+
+TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
+  struct Case {
+    const char* what;
+    Op op;
+    int error;
+    int skip;
+    bool outputExists;
+    std::string line;
+  };
+  // The calls before the pass: fileExists opens and closes the input; the same-file test
+  // asks about both names; an existing output is probed (opened and closed).
+  const Case cases[] = {
+      {"open the input", Op::OpenRead, EACCES, 1, false, "Runtime error 013 at 0000:0118."},
+      {"input size", Op::Info, EIO, 2, false, "Runtime error 005 at 0000:012D."},
+      {"probe the output", Op::OpenWrite, EACCES, 0, true, "Runtime error 013 at 0000:0163."},
+      {"create the output", Op::Create, EROFS, 0, false, "Runtime error 030 at 0000:0163."},
+      {"first read", Op::Read, EIO, 0, false, "Runtime error 005 at 0000:01B4."},
+      {"second read", Op::Read, EIO, 1, true, "Runtime error 005 at 0000:01B4."},
+      {"first write", Op::Write, ENOSPC, 0, false, "Runtime error 028 at 0000:01E9."},
+      {"second write", Op::Write, ENOSPC, 1, true, "Runtime error 028 at 0000:01E9."},
+      {"close the input", Op::Close, EIO, 1, false, "Runtime error 005 at 0000:0215."},
+      {"close the output", Op::Close, EDQUOT, 3, true, "Runtime error 122 at 0000:0230."},
+      {"rename", Op::Rename, EXDEV, 0, true, "Runtime error 018 at 0000:0247."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem files;
+    const std::string plain = someBytes(3 * kChunkSize);
+    files.addFile("in", plain);
+    if (c.outputExists) files.addFile("out", "old output");
+    files.failOn(c.op, c.error, c.skip);
+    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+    EXPECT_EQ(run.exitCode, c.error);
+    EXPECT_EQ(lastLine(run.screen), c.line);
+    EXPECT_TRUE(files.contents("in") == plain);
+    EXPECT_EQ(files.exists("out"), c.outputExists);
+    if (c.outputExists) EXPECT_EQ(files.contents("out"), "old output");
+    EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+TEST(Pass, ReadOnlyOutputIsAnErrorStop) {
+  FakeFileSystem files;
+  files.addFile("in", "abc");
+  files.addFile("out", "locked", 0444);
+  const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+  EXPECT_EQ(run.exitCode, EACCES);
+  EXPECT_EQ(lastLine(run.screen), "Runtime error 013 at 0000:0163.");
+  EXPECT_EQ(files.contents("out"), "locked");
+}
+
+// A break (or SIGTERM) that arrives while the pass writes ends the program from the depths
+// of a write.
+class BreakingFiles : public FakeFileSystem {
+ public:
+  int write(con::FileHandle file, const void* buffer, std::size_t size,
+            std::size_t* put) override {
+    if (++writes_ == 2) con::exitProgram(255);
+    return FakeFileSystem::write(file, buffer, size, put);
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+TEST(Pass, BreakDuringThePassRemovesTheTemporaryFile) {
+  for (bool outputExists : {false, true}) {
+    SCOPED_TRACE(outputExists);
+    BreakingFiles files;
+    files.addFile("in", someBytes(3 * kChunkSize));
+    if (outputExists) files.addFile("out", "old output");
+    EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 255);
+    EXPECT_EQ(files.exists("out"), outputExists);
+    if (outputExists) EXPECT_EQ(files.contents("out"), "old output");
+    EXPECT_EQ(files.paths().size(), outputExists ? 2u : 1u);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+// The real file system, in a directory of its own.
+class RealFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tinlock-test-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& data) const {
+    std::ofstream(path(name), std::ios::binary) << data;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
+  put("in", someBytes(50000));
+  std::filesystem::create_directory(path("adir"));
+  struct Case {
+    std::string input, output;
+    int exitCode;
+    std::string line;
+  };
+  const Case cases[] = {
+      {path("in"), "/dev/full", ENOSPC, "Runtime error 028 at 0000:01E9."},
+      {path("in"), path("nodir/out"), ENOENT, "Runtime error 002 at 0000:0163."},
+      {path("in"), path("in/out"), ENOTDIR, "Runtime error 020 at 0000:0163."},
+      {path("in"), path("adir"), EISDIR, "Runtime error 021 at 0000:0163."},
+      {path("adir"), path("out"), EISDIR, "Runtime error 021 at 0000:01B4."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Outcome run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(lastLine(run.screen), c.line);
+    EXPECT_TRUE(get("in") == someBytes(50000));
+    EXPECT_EQ(names(), (std::vector<std::string>{"adir", "in"}));
+  }
+}
+
+TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
+  put("data", "precious");
+  ASSERT_EQ(link(path("data").c_str(), path("hard").c_str()), 0);
+  ASSERT_EQ(symlink("data", path("soft").c_str()), 0);
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  struct Case {
+    std::string input, output;
+  };
+  const Case cases[] = {{"data", "data"}, {"data", "./data"}, {"./data", path("data")},
+                        {"data", "hard"}, {"hard", "data"},   {"data", "soft"},
+                        {"soft", "data"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + " " + c.output);
+    const Outcome run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(lastLine(run.screen),
+              "[Tinderlock Error] Input and output are the same file : " + c.output);
+    EXPECT_EQ(get("data"), "precious");
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(names(), (std::vector<std::string>{"data", "hard", "soft"}));
+}
+
+TEST_F(RealFiles, ReplacesARegularFileAndWritesASharedOneInPlace) {
+  put("in", "twelve bytes");
+  put("alone", "old");
+  put("shared", "old shared");
+  ASSERT_EQ(link(path("shared").c_str(), path("other").c_str()), 0);
+  ASSERT_EQ(chmod(path("alone").c_str(), 0604), 0);
+  ASSERT_EQ(runTinlock({"C", path("in"), path("alone")}, "pw\r", nullptr).exitCode, 0);
+  ASSERT_EQ(runTinlock({"C", path("in"), path("shared")}, "pw\r", nullptr).exitCode, 0);
+  ASSERT_EQ(runTinlock({"C", path("in"), path("new")}, "pw\r", nullptr).exitCode, 0);
+  const std::string expected = encoded("twelve bytes", "pw");
+  EXPECT_EQ(get("alone"), expected);
+  EXPECT_EQ(get("shared"), expected);
+  EXPECT_EQ(get("other"), expected);  // the same file under its other name
+  EXPECT_EQ(get("new"), expected);
+  EXPECT_EQ(std::filesystem::status(path("alone")).permissions(),
+            static_cast<std::filesystem::perms>(0604));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(path("new")).permissions(),
+            static_cast<std::filesystem::perms>(0666 & ~mask));
+  EXPECT_EQ(names(), (std::vector<std::string>{"alone", "in", "new", "other", "shared"}));
+}
+
+}  // namespace
+}  // namespace tinlock
