@@ -12,11 +12,15 @@
 namespace tinlock {
 namespace {
 
-uint32_t modelSeed(const std::string& typed) { return model::seed(typed); }
+uint32_t modelSeed(const std::string& typed) {
+  return model::seed(typed);
+}
 std::vector<uint8_t> modelCode(const std::vector<uint8_t>& bytes, uint32_t state, bool decode) {
   return model::code(bytes, state, decode);
 }
-uint32_t modelAdvance(uint32_t state, uint64_t steps) { return model::advance(state, steps); }
+uint32_t modelAdvance(uint32_t state, uint64_t steps) {
+  return model::advance(state, steps);
+}
 
 uint32_t seedFor(const std::string& typed) {
   tl.Password = foldPassword(typed);

@@ -61,24 +61,23 @@ TEST(Encoder, HelpShowsTheInformationText) {
   con::FakeFileSystem files;
   const auto result = runTinlock({"/?", "C", "in", "out"}, "", files);
   EXPECT_EQ(result.exitCode, 0);
-  expectScreen(
-      result.screen,
-      {
-          kTop,
-          kCredit1,
-          kCredit2,
-          kBottom,
-          "",
-          "This program is a quit simple but a good encoder.",
-          "You may use a password of max. 26 characers and still the file won't",
-          "be a bite larger than before you had encodeded it.",
-          "The file will be encoded on a way so that it can only be decoded with use",
-          "of the same password else you'll get a file that's 100% shit...",
-          "NOTICE: - The program will not give an error if the wrong password for",
-          "          decoding is used !!!.",
-          "        - The program can Encode over 2.000.000.000 way's so don't be affraid",
-          "          the code will be cracked !!!.",
-      });
+  expectScreen(result.screen,
+               {
+                   kTop,
+                   kCredit1,
+                   kCredit2,
+                   kBottom,
+                   "",
+                   "This program is a quit simple but a good encoder.",
+                   "You may use a password of max. 26 characers and still the file won't",
+                   "be a bite larger than before you had encodeded it.",
+                   "The file will be encoded on a way so that it can only be decoded with use",
+                   "of the same password else you'll get a file that's 100% shit...",
+                   "NOTICE: - The program will not give an error if the wrong password for",
+                   "          decoding is used !!!.",
+                   "        - The program can Encode over 2.000.000.000 way's so don't be affraid",
+                   "          the code will be cracked !!!.",
+               });
 }
 
 TEST(Encoder, BannerIsSixtySixCodePageCharacters) {

@@ -2,6 +2,7 @@
 // progress figure, and the error stop.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -193,7 +194,14 @@ std::string runtimeErrorLine(int error, ErrorSite site) {
 }
 
 void errorStop(int error, ErrorSite site) {
-  if (con::cursorColumn() != 1) con::writeLineEnd();
+  // The line goes below whatever the cursor's row shows (the progress line, say).
+  const con::Screen& screen = con::screen();
+  for (const con::Cell& cell : screen.row(screen.cursorY())) {
+    if (cell.ch != ' ') {
+      con::writeLineEnd();
+      break;
+    }
+  }
   writeLine(runtimeErrorLine(error, site));
   con::exitProgram(error);
 }
@@ -228,7 +236,13 @@ void codeFile(CodeMode mode) {
   tl.ProcessedCount = 0;
   tl.ProgressDivisor = tl.InputSize / 100;
   con::moveCursor(1, con::cursorRow() - 1);
-  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunkSize]);
+  // Page-aligned: the system copies whole pages into and out of it much faster.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  const std::unique_ptr<uint8_t, Free> buffer(
+      static_cast<uint8_t*>(std::aligned_alloc(4096, kChunkSize)));
+  if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
   uint64_t total = 0;
   for (;;) {
     const std::size_t got = input.read(buffer.get(), kChunkSize);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -105,7 +104,7 @@ TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
                                     "[Tinderlock] Decoding file, enter password for Decoding.",
                                     "Use Password :",
                                     "Use Password :",
-                                    "Use Password :",
+                                    "Use Password : ^C",
                                 });
   expectScreen(stopped.screen, picture);
   EXPECT_FALSE(files.exists("out"));
@@ -138,9 +137,11 @@ TEST(Pass, BreakAtThePasswordEndsWithoutOutput) {
     run.files = &files;
     const auto result = con::testing::runProgram(run, tinlockMain, &backend);
     EXPECT_EQ(result.exitCode, 255);
-    EXPECT_EQ(lastLine(result.screen), "^C");
+    EXPECT_EQ(lastLine(result.screen), "Enter Password : ^C");
     EXPECT_EQ(files.exists("out"), c.outputExists);
-    if (c.outputExists) EXPECT_EQ(files.contents("out"), "old");
+    if (c.outputExists) {
+      EXPECT_EQ(files.contents("out"), "old");
+    }
     EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
   }
 }
@@ -179,8 +180,8 @@ TEST(Pass, KeepsTwentySixCharactersOfALongLine) {
 }
 
 TEST(Pass, RoundTripsEverySize) {
-  const std::size_t sizes[] = {0, 1, 99, 100, 5119, 5120, 5121, kChunkSize - 1, kChunkSize + 1,
-                               3 * 1024 * 1024 + 17};
+  const std::size_t sizes[] = {
+      0, 1, 99, 100, 5119, 5120, 5121, kChunkSize - 1, kChunkSize + 1, 3 * 1024 * 1024 + 17};
   for (std::size_t size : sizes) {
     SCOPED_TRACE(size);
     FakeFileSystem files;
@@ -194,15 +195,19 @@ TEST(Pass, RoundTripsEverySize) {
     // Another password decodes to other bytes of the same length, without a word.
     ASSERT_EQ(runTinlock({"D", "coded", "wrong"}, "Round Trap\r", &files).exitCode, 0);
     EXPECT_EQ(files.contents("wrong").size(), size);
-    if (size > 0) EXPECT_FALSE(files.contents("wrong") == plain);
+    if (size > 0) {
+      EXPECT_FALSE(files.contents("wrong") == plain);
+    }
   }
 }
 
 // The figures written on the "Encoding" line, in order: each complete write leaves the
-// cursor just after its "%  ".
+// cursor just after its "%  " (a flush that shows nothing new is passed over).
 std::vector<int> shownFigures(const std::vector<con::Screen>& flushes) {
   std::vector<int> figures;
-  for (const con::Screen& screen : flushes) {
+  for (std::size_t i = 0; i < flushes.size(); ++i) {
+    const con::Screen& screen = flushes[i];
+    if (i > 0 && screen.sameContent(flushes[i - 1])) continue;
     const int y = screen.cursorY();
     const std::string row = con::testing::rowText(screen, y);
     if (row.rfind("Encoding ", 0) != 0 || row.size() < 11) continue;
@@ -291,21 +296,30 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
     int skip;
     bool outputExists;
     std::string line;
+    std::string above;  // the row above the error line stays as it was
   };
   // The calls before the pass: fileExists opens and closes the input; the same-file test
   // asks about both names; an existing output is probed (opened and closed).
   const Case cases[] = {
-      {"open the input", Op::OpenRead, EACCES, 1, false, "Runtime error 013 at 0000:0118."},
-      {"input size", Op::Info, EIO, 2, false, "Runtime error 005 at 0000:012D."},
-      {"probe the output", Op::OpenWrite, EACCES, 0, true, "Runtime error 013 at 0000:0163."},
-      {"create the output", Op::Create, EROFS, 0, false, "Runtime error 030 at 0000:0163."},
-      {"first read", Op::Read, EIO, 0, false, "Runtime error 005 at 0000:01B4."},
-      {"second read", Op::Read, EIO, 1, true, "Runtime error 005 at 0000:01B4."},
-      {"first write", Op::Write, ENOSPC, 0, false, "Runtime error 028 at 0000:01E9."},
-      {"second write", Op::Write, ENOSPC, 1, true, "Runtime error 028 at 0000:01E9."},
-      {"close the input", Op::Close, EIO, 1, false, "Runtime error 005 at 0000:0215."},
-      {"close the output", Op::Close, EDQUOT, 3, true, "Runtime error 122 at 0000:0230."},
-      {"rename", Op::Rename, EXDEV, 0, true, "Runtime error 018 at 0000:0247."},
+      {"open the input", Op::OpenRead, EACCES, 1, false, "Runtime error 013 at 0000:0118.",
+       "Enter Password :"},
+      {"input size", Op::Info, EIO, 2, false, "Runtime error 005 at 0000:012D.",
+       "Enter Password :"},
+      {"probe the output", Op::OpenWrite, EACCES, 0, true, "Runtime error 013 at 0000:0163.",
+       "Encoding"},
+      {"create the output", Op::Create, EROFS, 0, false, "Runtime error 030 at 0000:0163.",
+       "Encoding"},
+      {"first read", Op::Read, EIO, 0, false, "Runtime error 005 at 0000:01B4.", "Encoding"},
+      {"second read", Op::Read, EIO, 1, true, "Runtime error 005 at 0000:01B4.", "Encoding 33%"},
+      {"first write", Op::Write, ENOSPC, 0, false, "Runtime error 028 at 0000:01E9.",
+       "Encoding 33%"},
+      {"second write", Op::Write, ENOSPC, 1, true, "Runtime error 028 at 0000:01E9.",
+       "Encoding 66%"},
+      {"close the input", Op::Close, EIO, 1, false, "Runtime error 005 at 0000:0215.",
+       "Encoding 100%"},
+      {"close the output", Op::Close, EDQUOT, 3, true, "Runtime error 122 at 0000:0230.",
+       "Encoding 100%"},
+      {"rename", Op::Rename, EXDEV, 0, true, "Runtime error 018 at 0000:0247.", "Encoding 100%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,9 +331,15 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
     const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
     EXPECT_EQ(run.exitCode, c.error);
     EXPECT_EQ(lastLine(run.screen), c.line);
+    const std::vector<std::string> rows = screenText(run.screen);
+    const auto errorRow = std::find(rows.begin(), rows.end(), c.line);
+    ASSERT_NE(errorRow, rows.begin());
+    EXPECT_EQ(*(errorRow - 1), c.above);
     EXPECT_TRUE(files.contents("in") == plain);
     EXPECT_EQ(files.exists("out"), c.outputExists);
-    if (c.outputExists) EXPECT_EQ(files.contents("out"), "old output");
+    if (c.outputExists) {
+      EXPECT_EQ(files.contents("out"), "old output");
+    }
     EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
     EXPECT_EQ(files.openHandles(), 0);
   }
@@ -339,8 +359,7 @@ TEST(Pass, ReadOnlyOutputIsAnErrorStop) {
 // of a write.
 class BreakingFiles : public FakeFileSystem {
  public:
-  int write(con::FileHandle file, const void* buffer, std::size_t size,
-            std::size_t* put) override {
+  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
     if (++writes_ == 2) con::exitProgram(255);
     return FakeFileSystem::write(file, buffer, size, put);
   }
@@ -357,7 +376,9 @@ TEST(Pass, BreakDuringThePassRemovesTheTemporaryFile) {
     if (outputExists) files.addFile("out", "old output");
     EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 255);
     EXPECT_EQ(files.exists("out"), outputExists);
-    if (outputExists) EXPECT_EQ(files.contents("out"), "old output");
+    if (outputExists) {
+      EXPECT_EQ(files.contents("out"), "old output");
+    }
     EXPECT_EQ(files.paths().size(), outputExists ? 2u : 1u);
     EXPECT_EQ(files.openHandles(), 0);
   }
@@ -422,12 +443,13 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
   put("data", "precious");
   ASSERT_EQ(link(path("data").c_str(), path("hard").c_str()), 0);
   ASSERT_EQ(symlink("data", path("soft").c_str()), 0);
+  std::filesystem::create_directory(path("d"));
   const std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   struct Case {
     std::string input, output;
   };
-  const Case cases[] = {{"data", "data"}, {"data", "./data"}, {"./data", path("data")},
+  const Case cases[] = {{"data", "data"}, {"data", "./data"}, {"./data", "d/../data"},
                         {"data", "hard"}, {"hard", "data"},   {"data", "soft"},
                         {"soft", "data"}};
   for (const Case& c : cases) {
@@ -439,7 +461,7 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
     EXPECT_EQ(get("data"), "precious");
   }
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(names(), (std::vector<std::string>{"data", "hard", "soft"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"d", "data", "hard", "soft"}));
 }
 
 TEST_F(RealFiles, ReplacesARegularFileAndWritesASharedOneInPlace) {
