@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,6 +183,13 @@ void exitProgram(int code) {
 }
 
 Backend& standardBackend() {
+  // A standard stream that is not open would be taken by the next file opened, and a log
+  // would be read as keys: /dev/null stands in for it.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) ::close(opened);
+    }
   static PipedBackend piped;
   return piped;
 }

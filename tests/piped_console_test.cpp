@@ -22,8 +22,8 @@ struct Outcome {
 // A running condemo with a pipe on each standard stream.
 class Child {
  public:
-  // outputFile: standard output goes there instead of to a pipe; closeOutput: the pipe's
-  // reading end is closed at once.
+  // outputFile: standard output goes there instead of to a pipe ("-": it is not open at
+  // all); closeOutput: the pipe's reading end is closed at once.
   explicit Child(const std::string& scene, bool closeOutput = false,
                  const char* outputFile = nullptr) {
     int in[2], out[2], err[2];
@@ -37,7 +37,10 @@ class Child {
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
       posix_spawn_file_actions_addclose(&actions, fd);
-    if (outputFile) posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY, 0);
+    if (outputFile && std::string(outputFile) == "-")
+      posix_spawn_file_actions_addclose(&actions, 1);
+    else if (outputFile)
+      posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY, 0);
     const std::string path = std::string(KV_BIN_DIR) + "/condemo";
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(scene.c_str()), nullptr};
     EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ), 0);
@@ -245,6 +248,13 @@ TEST(PipedConsoleTest, SignalsEndTheProgram) {
     EXPECT_EQ(got.exitCode, c.exitCode);
     EXPECT_EQ(got.out, menu + blankLines(23) + "\f\n" + c.lastScreen);
   }
+}
+
+TEST(PipedConsoleTest, AStandardStreamNotOpenIsTakenAsEmpty) {
+  Child child("text", false, "-");
+  const Outcome got = child.finish();
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(got.err, "");
 }
 
 TEST(PipedConsoleTest, FailedOutputEndsWithOneErrorLine) {
