@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+namespace con {
+class FileSystem;
+}
 
 namespace kvlog {
 
@@ -22,18 +25,23 @@ struct Tally {
   explicit Tally(std::size_t maxNameLength) : maxName(maxNameLength) {}
   std::size_t maxName;  // longer values are cut to this
   std::vector<TallySlot> slots;
-  std::unordered_map<std::string, uint32_t> index;  // name -> position in slots
+  // Open addressing over slots: each bucket holds a slot position + 1, or 0 when free.
+  // Its size is a power of two and at least twice the number of slots.
+  std::vector<uint32_t> index;
+  uint32_t lastFound = 0;  // position + 1 of the slot counted last (logs repeat values in runs)
 };
 
 enum class LoadForm { StartUp, Menu };
 enum class View { Scrolling, Paged };
 
 constexpr int kSearchCallSlots = 30;
+constexpr std::size_t kLogLineMax = 255;
+constexpr std::size_t kPathMax = 255;
 
 // Everything the program keeps for the whole run.
 struct State {
   Tally CallTally{6};
-  std::vector<TallySlot> SortedCallTally;
+  std::vector<TallySlot> SortedCallTally;  // slots 1 to CallCount
   Tally DateTally{10};
   Tally FrequencyTally{7};
   std::array<std::string, kSearchCallSlots> SearchCallList;  // empty string: free slot
@@ -52,6 +60,11 @@ struct State {
   uint8_t KeyChar = 0;
   uint8_t ListColumn = 0;
   uint8_t ListRow = 0;
+
+  // The log being read and the line just read from it (the scan and the item search share
+  // the buffer, so reading a line allocates nothing once it has grown).
+  int LogFile = -1;
+  std::string LogLine;
 
   // Item search.
   std::string SearchTerm;
@@ -77,6 +90,15 @@ void confirmQuit();
 void setCursorVisible(uint8_t show);
 void upcaseChar(char& c);
 
+// The credit line: its stored (scrambled) form, the check of that form, and the readable text.
+std::string_view storedCreditLine();
+uint32_t creditCheck(std::string_view stored);
+std::string readableCreditLine(std::string_view stored);
+bool creditLineIntact(std::string_view stored);
+
+// The log path that KVDIR names (the three-character rule for a drive root such as C:\).
+std::string defaultLogPathFor(std::string_view kvdir);
+
 // Log loading.
 void loadLog(std::string& path, LoadForm form);
 void scanLog();
@@ -84,7 +106,18 @@ void chooseLogFile();
 // The current log: ChosenLogPath when UsingChosenLog, else DefaultLogPath.
 const std::string& currentLogPath();
 // Opens a log path (DOS-style or host) for reading lines; 0 or an errno value.
+// Only a regular file is a log.
 int openLog(const std::string& path, int* handle);
+// The host path that a DOS-style path names on fs; 0 or an errno value.
+int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* hostPath);
+
+// The fields the scan takes from one log line.
+struct LineFields {
+  bool entry = false;    // a date separator at column 3
+  bool suspect = false;  // short and without "-" at column 16
+  std::string_view call, date, frequency;
+};
+LineFields lineFields(std::string_view line);
 
 // Tallies.
 void clearTallies();

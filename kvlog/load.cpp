@@ -1,0 +1,192 @@
+// Loading a log: the load screen, the scan with its progress marks, and menu item 6.
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr uint8_t kProgressMark = 4;  // a diamond
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kMarkEvery = 30;
+constexpr uint32_t kSuspectLimit = 6;
+
+void bright(std::string_view text) {
+  con::brightOn();
+  con::write(text);
+  con::normalAttr();
+}
+
+void closeLog() {
+  if (kv.LogFile >= 0) con::fileSystem().close(kv.LogFile);
+  kv.LogFile = -1;
+}
+
+}  // namespace
+
+const std::string& currentLogPath() {
+  return kv.UsingChosenLog ? kv.ChosenLogPath : kv.DefaultLogPath;
+}
+
+LineFields lineFields(std::string_view line) {
+  LineFields f;
+  const std::size_t length = line.size();
+  if (length < 53) f.suspect = line.find('-') != 15;
+
+  f.date = line.substr(0, 8);
+  f.entry = f.date.find('/') == 2 || f.date.find('.') == 2;
+
+  if (length > 50) {
+    std::string_view call = line.substr(50, 6);
+    // A station number goes with its "-"; a "-" in the first three places is part of the call.
+    const std::size_t dash = call.find('-');
+    if (dash != std::string_view::npos && dash >= 3) call = call.substr(0, dash);
+    const std::size_t blank = call.find(' ');
+    if (blank != std::string_view::npos) call = call.substr(0, blank);
+    f.call = call;
+  }
+
+  // As long as the column of the line's first blank: 9 in the usual form, giving 43-49.
+  const std::size_t blank = line.find(' ');
+  if (blank != std::string_view::npos && length > 42) {
+    f.frequency = line.substr(42, std::min<std::size_t>(blank + 1, 7));
+  }
+  return f;
+}
+
+void loadLog(std::string& path, LoadForm form) {
+  con::moveCursor(11, 1);
+  con::write("One moment please.......reading your logfile and counting.");
+  con::writeLineEnd();
+
+  // Computed in 8 bits: a long path puts the column outside the window and the move is ignored.
+  con::moveCursor(static_cast<uint8_t>(29 - static_cast<int>(path.size() / 2)), 3);
+  con::write("Filesize ");
+  con::brightOn();
+  for (char& c : path) upcaseChar(c);
+  con::write(path);
+  con::normalAttr();
+  con::write(" = ");
+
+  int file = -1;
+  con::FileInfo info;
+  int error = openLog(path, &file);
+  if (error == 0) {
+    error = con::fileSystem().infoOf(file, &info);
+    if (error != 0) con::fileSystem().close(file);
+  }
+  if (error != 0) {
+    con::writeLineEnd();
+    con::writeLineEnd();
+    con::write("Unable to find or open ");
+    con::write(form == LoadForm::StartUp ? std::string_view("LOG.KV") : std::string_view(path));
+    con::write(" !");
+    con::writeChar(kBell);
+    con::writeLineEnd();
+    if (form == LoadForm::StartUp) {
+      setCursorVisible(1);
+      con::exitProgram(kExitError);
+    }
+    con::writeLineEnd();
+    con::write("Press any key.....");
+    con::writeLineEnd();
+    con::readKey();  // any key goes on
+    return;
+  }
+  kv.LogFile = file;
+
+  con::brightOn();
+  con::writeInt(static_cast<int64_t>(info.size / 1024));
+  con::normalAttr();
+  con::write(" Kb");
+  con::writeLineEnd();
+  con::writeLineEnd();
+
+  con::write("Checking following callsigns");
+  std::size_t listed = 0;
+  if (form == LoadForm::StartUp) {
+    listed = std::min<std::size_t>(kv.ArgumentCount, kSearchCallSlots);
+  } else {
+    while (listed < kSearchCallSlots && !kv.SearchCallList[listed].empty()) ++listed;
+  }
+  for (std::size_t i = 0; i < listed; ++i) {
+    con::write(" : ");
+    bright(kv.SearchCallList[i]);
+  }
+  if (listed == 0) con::write(" : None.");
+  con::writeLineEnd();
+  con::writeLineEnd();
+
+  scanLog();
+
+  con::writeLineEnd();
+  con::writeLineEnd();
+  con::write(form == LoadForm::StartUp ? "Any key......" : "Any key.......");
+  con::writeLineEnd();
+  con::readKey();  // any key goes on
+
+  prepareSortedCalls();
+  if (form == LoadForm::StartUp) mainMenu();
+}
+
+void scanLog() {
+  kv.SuspectLines = 0;
+  con::LineReader reader(con::fileSystem(), kv.LogFile, kLogLineMax);
+  while (reader.next(kv.LogLine)) {
+    ++kv.ProgressCount;
+    ++kv.TotalLines;
+    if (kv.ProgressCount == kMarkEvery) {
+      kv.ProgressCount = 0;
+      con::brightOn();
+      con::writeChar(kProgressMark);
+      con::normalAttr();
+    }
+
+    const LineFields f = lineFields(kv.LogLine);
+    if (f.suspect && ++kv.SuspectLines > kSuspectLimit) {
+      con::writeLineEnd();
+      con::writeLineEnd();
+      con::writeChar(kBell);
+      con::write("This does not look like a valid logfile !");
+      con::writeLineEnd();
+      con::delayMs(2000);
+      break;
+    }
+    if (f.entry) {
+      tallyValue(kv.CallTally, f.call);
+      tallyValue(kv.DateTally, f.date);
+      tallyValue(kv.FrequencyTally, f.frequency);
+    }
+  }
+  closeLog();
+}
+
+void chooseLogFile() {
+  if (kv.UsingChosenLog) kv.SavedChosenLogPath = kv.ChosenLogPath;
+  con::writeLineEnd();
+  con::writeLineEnd();
+  con::write("Which file should I read (X is ");
+  con::write(kv.DefaultLogPath);
+  con::write(") ? ");
+  con::brightOn();
+  kv.ChosenLogPath = con::readLine(kPathMax);
+  con::normalAttr();
+
+  if (kv.ChosenLogPath == "x") kv.ChosenLogPath = kv.DefaultLogPath;
+  if (kv.ChosenLogPath.empty()) {
+    kv.ChosenLogPath = kv.UsingChosenLog ? kv.SavedChosenLogPath : kv.DefaultLogPath;
+    return;
+  }
+  kv.TotalLines = 0;
+  kv.ProgressCount = 0;
+  kv.UsingChosenLog = true;
+  clearTallies();
+  con::clearWindow();
+  loadLog(kv.ChosenLogPath, LoadForm::Menu);
+}
+
+}  // namespace kvlog

@@ -1,0 +1,85 @@
+// Log paths as the user types and sees them (DOS style: C:\KV\LOG.KV, any case) resolved
+// against the host's file system, and opening a log.
+#include <cerrno>
+#include <vector>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+
+namespace {
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::string upcased(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) upcaseChar(c);
+  return result;
+}
+
+// The entry of `directory` that is `name` exactly, or else the first (in byte order) whose
+// upper-cased form is `name`; empty when there is none.
+std::string findEntry(con::FileSystem& fs, const std::string& directory, std::string_view name) {
+  const std::string prefix = directory.empty() ? "" : directory == "/" ? "/" : directory + "/";
+  con::FileInfo info;
+  if (fs.info(prefix + std::string(name), true, &info) == 0) return std::string(name);
+  std::vector<std::string> names;
+  if (fs.listDirectory(directory.empty() ? "." : directory, &names) != 0) return {};
+  for (const std::string& entry : names) {
+    if (upcased(entry) == name) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* hostPath) {
+  // A name with a NUL byte cannot be given to the host.
+  if (path.find('\0') != std::string_view::npos) return ENOENT;
+  // A drive prefix has no meaning here: C:\KV is \KV.
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    path.remove_prefix(2);
+  }
+  std::string resolved = !path.empty() && isSeparator(path[0]) ? "/" : "";
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    std::size_t end = pos;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    const std::string_view component = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (component.empty()) continue;
+    const std::string entry = findEntry(fs, resolved, component);
+    if (entry.empty()) return ENOENT;
+    if (!resolved.empty() && resolved != "/") resolved += '/';
+    resolved += entry;
+  }
+  *hostPath = resolved.empty() ? "." : resolved;
+  return 0;
+}
+
+int openLog(const std::string& path, int* handle) {
+  con::FileSystem& fs = con::fileSystem();
+  std::string hostPath;
+  if (int error = resolveLogPath(fs, path, &hostPath)) return error;
+  // Only a regular file is a log: opening a device or a FIFO could block or never end.
+  con::FileInfo info;
+  if (int error = fs.info(hostPath, true, &info)) return error;
+  if (info.type != con::FileType::Regular)
+    return info.type == con::FileType::Directory ? EISDIR : EINVAL;
+  con::FileHandle file = -1;
+  if (int error = fs.openRead(hostPath, &file)) return error;
+  // The name may have been replaced in between; what was opened decides.
+  if (fs.infoOf(file, &info) != 0 || info.type != con::FileType::Regular) {
+    fs.close(file);
+    return EINVAL;
+  }
+  *handle = file;
+  return 0;
+}
+
+}  // namespace kvlog

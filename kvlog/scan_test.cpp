@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/testing.h"
+#include "kvlog/kvlog.h"
+#include "kvlog/log_fixture.h"
+
+namespace kvlog {
+namespace {
+
+using fixture::entryLine;
+
+std::string withBlankAt(std::string line, std::size_t column) {
+  for (char& c : line) {
+    if (c == ' ') c = '_';
+  }
+  if (column > 0) line[column - 1] = ' ';
+  return line;
+}
+
+TEST(LineFields, EntriesAndTheirFields) {
+  struct Case {
+    const char* what;
+    std::string line;
+    bool entry, suspect;
+    const char* call;
+    const char* date;
+    const char* frequency;
+  };
+  const Case cases[] = {
+      {"month/day/year", entryLine("12/31/91"), true, false, "PA3ABC", "12/31/91", "144.650"},
+      {"day.month.year", entryLine("31.12.91"), true, false, "PA3ABC", "31.12.91", "144.650"},
+      {"first '.' before column 3", entryLine("1.2/3/91"), false, false, "PA3ABC", "1.2/3/91",
+       "144.650"},
+      {"'/' at 3 after no '.'", entryLine("12/3.4.5"), true, false, "PA3ABC", "12/3.4.5",
+       "144.650"},
+      {"'.' at 3 with a '/' before it", entryLine("1/.3/91"), true, false, "PA3ABC", "1/.3/91",
+       "144.650"},
+      {"four-digit year form", entryLine("1/2/1992"), false, false, "PA3ABC", "1/2/1992",
+       "144.650"},
+      // Call fields (columns 51-60).
+      {"six characters and -1", entryLine("01/02/92", "144.650", '<', "PA3ABC-1"), true, false,
+       "PA3ABC", "01/02/92", "144.650"},
+      {"five characters and -2", entryLine("01/02/92", "144.650", '>', "PA3AB-2"), true, false,
+       "PA3AB", "01/02/92", "144.650"},
+      {"four characters and -12", entryLine("01/02/92", "144.650", ' ', "PA3A-12"), true, false,
+       "PA3A", "01/02/92", "144.650"},
+      {"'-' at position 3 stays", entryLine("01/02/92", "144.650", '<', "AB-"), true, false, "AB-",
+       "01/02/92", "144.650"},
+      {"'-' at position 3 with a number", entryLine("01/02/92", "144.650", '<', "AB-1"), true,
+       false, "AB-1", "01/02/92", "144.650"},
+      {"only the first six characters", entryLine("01/02/92", "144.650", '<', "PA3ABCDEF"), true,
+       false, "PA3ABC", "01/02/92", "144.650"},
+      {"field starting with a blank", entryLine("01/02/92", "144.650", '<', " PA3ABC"), true, false,
+       "", "01/02/92", "144.650"},
+      {"blank inside the call", entryLine("01/02/92", "144.650", '<', "PA3 BC"), true, false, "PA3",
+       "01/02/92", "144.650"},
+      // The frequency is as long as the column of the first blank, at most 7.
+      {"first blank at column 5", withBlankAt(entryLine("12/31/91"), 5), true, false, "PA3ABC",
+       "12/3 /91", "144.6"},
+      {"first blank at column 1", withBlankAt(entryLine("12/31/91"), 1), true, false, "PA3ABC",
+       " 2/31/91", "1"},
+      {"no blank at all", withBlankAt(entryLine("12/31/91"), 0), true, false, "PA3ABC", "12/31/91",
+       ""},
+      {"frequency with blanks", entryLine("12/31/91", " 14.10"), true, false, "PA3ABC", "12/31/91",
+       " 14.10 "},
+      // Short lines.
+      {"date only", "12/31/91", true, true, "", "12/31/91", ""},
+      {"empty line", "", false, true, "", "", ""},
+      {"short, '-' at 16", entryLine("12/31/91").substr(0, 52), true, false, "PA", "12/31/91",
+       "144.650"},
+      {"short, frequency cut by the line end", entryLine("12/31/91").substr(0, 45), true, false, "",
+       "12/31/91", "144"},
+      {"53 characters, call cut by the line end", entryLine("12/31/91").substr(0, 53), true, false,
+       "PA3", "12/31/91", "144.650"},
+      {"short, no '-'", std::string(52, 'x'), false, true, "xx", "xxxxxxxx", ""},
+      {"53 characters without '-' are never suspect", std::string(53, 'x'), false, false, "xxx",
+       "xxxxxxxx", ""},
+      {"short, first '-' before 16", "12-31-91 23:58 - 00:12", false, true, "", "12-31-91", ""},
+  };
+  for (const Case& c : cases) {
+    const LineFields f = lineFields(c.line);
+    EXPECT_EQ(f.entry, c.entry) << c.what;
+    EXPECT_EQ(f.suspect, c.suspect) << c.what;
+    EXPECT_EQ(f.call, c.call) << c.what;
+    EXPECT_EQ(f.date, c.date) << c.what;
+    EXPECT_EQ(f.frequency, c.frequency) << c.what;
+  }
+}
+
+// Runs scanLog over `data` as the file \LOG.KV.
+con::testing::RunResult scan(std::string_view data) {
+  con::FakeFileSystem fs;
+  fs.addFile("/LOG.KV", data);
+  con::testing::Run run;
+  run.files = &fs;
+  con::testing::RunResult result = con::testing::runProgram(run, [](const auto&) {
+    kv = State{};
+    if (openLog("\\LOG.KV", &kv.LogFile) != 0) return 1;
+    scanLog();
+    return 0;
+  });
+  EXPECT_EQ(fs.openHandles(), 0) << "the scan closes the log";
+  return result;
+}
+
+std::vector<std::string> names(const Tally& t) {
+  std::vector<std::string> out;
+  for (const TallySlot& s : t.slots) out.push_back(s.name);
+  return out;
+}
+
+TEST(ScanLog, LineEnds) {
+  const std::string a = entryLine("01/02/92", "144.650", '<', "AAA");
+  const std::string b = entryLine("01/02/92", "144.650", '<', "BBB");
+  const std::string longLine =
+      entryLine("01/03/92", "144.650", '<', "LONG") + std::string(250, 'z');
+  struct Case {
+    const char* what;
+    std::string data;
+    uint32_t lines;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"CR LF", a + "\r\n" + b + "\r\n", 2, {"AAA", "BBB"}},
+      {"lone CR", a + "\r" + b + "\r", 2, {"AAA", "BBB"}},
+      {"lone LF", a + "\n" + b + "\n", 2, {"AAA", "BBB"}},
+      {"mixed", a + "\n" + b + "\r" + a + "\r\n", 3, {"AAA", "BBB"}},
+      {"no end on the last line", a + "\r\n" + b, 2, {"AAA", "BBB"}},
+      {"empty line between", a + "\r\n\r\n" + b + "\r\n", 3, {"AAA", "BBB"}},
+      {"LF CR is two ends", a + "\n\r" + b, 3, {"AAA", "BBB"}},
+      {"code 26 ends the file", a + "\r\n\x1a" + b + "\r\n", 1, {"AAA"}},
+      {"code 26 inside a line", a + "\x1a" + b, 1, {"AAA"}},
+      {"empty file", "", 0, {}},
+      {"no line end at all", a, 1, {"AAA"}},
+      {"a long line is one line", longLine + "\r\n" + b + "\r\n", 2, {"LONG", "BBB"}},
+  };
+  for (const Case& c : cases) {
+    const auto result = scan(c.data);
+    EXPECT_EQ(result.exitCode, 0) << c.what;
+    EXPECT_EQ(kv.TotalLines, c.lines) << c.what;
+    EXPECT_EQ(names(kv.CallTally), c.calls) << c.what;
+  }
+}
+
+TEST(ScanLog, TalliesEachEntry) {
+  const std::string log = fixture::heading() + entryLine("12/31/91", "144.650", '<', "PA3ABC-1") +
+                          "\r\n" + entryLine("31.12.91", "430.675", '>', "ON4XY") + "\r\n" +
+                          entryLine("12/31/91", "144.650", '<', " ") + "\r\n" +
+                          entryLine("01/01/92", "430.675", '>', "PA3ABC-2") + "\r\n";
+  scan(log);
+  EXPECT_EQ(kv.TotalLines, 9u);
+  EXPECT_EQ(kv.SuspectLines, 0u);
+  EXPECT_EQ(names(kv.CallTally), (std::vector<std::string>{"PA3ABC", "ON4XY"}));
+  EXPECT_EQ(kv.CallTally.slots[0].count, 2u);
+  EXPECT_EQ(names(kv.DateTally), (std::vector<std::string>{"12/31/91", "31.12.91", "01/01/92"}));
+  EXPECT_EQ(kv.DateTally.slots[0].count, 2u);
+  EXPECT_EQ(names(kv.FrequencyTally), (std::vector<std::string>{"144.650", "430.675"}));
+  EXPECT_EQ(kv.FrequencyTally.slots[1].count, 2u);
+}
+
+int countMarks(const con::Screen& screen) {
+  int marks = 0;
+  for (int y = 0; y < con::kScreenRows; ++y) {
+    for (int x = 0; x < con::kScreenColumns; ++x) {
+      const con::Cell& cell = screen.at(x, y);
+      if (cell.ch == 4) {
+        EXPECT_EQ(cell.attr, 0x0F) << "marks are bright";
+        ++marks;
+      }
+    }
+  }
+  return marks;
+}
+
+TEST(ScanLog, ProgressMarkEveryThirtyLines) {
+  struct Case {
+    int lines, marks;
+  };
+  const Case cases[] = {{0, 0}, {29, 0}, {30, 1}, {59, 1}, {90, 3}, {30 * 85, 85}};
+  for (const Case& c : cases) {
+    std::string log;
+    for (int i = 0; i < c.lines; ++i) log += entryLine("01/02/92") + "\r\n";
+    const auto result = scan(log);
+    EXPECT_EQ(countMarks(result.screen), c.marks) << c.lines << " lines";
+    EXPECT_EQ(kv.ProgressCount, c.lines % 30) << c.lines << " lines";
+  }
+  // Marks stand side by side and wrap at the window edge.
+  std::string log;
+  for (int i = 0; i < 30 * 85; ++i) log += entryLine("01/02/92") + "\r\n";
+  const auto result = scan(log);
+  std::string fullRow;
+  for (int i = 0; i < 80; ++i) fullRow += "\u2666";
+  EXPECT_EQ(con::testing::rowText(result.screen, 0), fullRow);
+  EXPECT_EQ(con::testing::rowText(result.screen, 1), "\u2666\u2666\u2666\u2666\u2666");
+}
+
+TEST(ScanLog, SeventhSuspectLineRejectsTheLog) {
+  const std::string entry = entryLine("01/02/92", "144.650", '<', "AAA") + "\r\n";
+  const std::string late = entryLine("01/03/92", "144.650", '<', "LATE") + "\r\n";
+  std::string six = entry;
+  for (int i = 0; i < 6; ++i) six += "short line\r\n";
+
+  // Six suspect lines are accepted.
+  auto result = scan(six + late);
+  EXPECT_EQ(kv.TotalLines, 8u);
+  EXPECT_EQ(kv.SuspectLines, 6u);
+  EXPECT_EQ(names(kv.CallTally), (std::vector<std::string>{"AAA", "LATE"}));
+  EXPECT_EQ(result.screen.bellCount(), 0u);
+
+  // The seventh ends the scan; what came before it is kept.
+  con::HeadlessBackend backend(false);
+  con::FakeFileSystem fs;
+  fs.addFile("/LOG.KV", six + "12/31/91\r\n" + late);
+  con::testing::Run run;
+  run.files = &fs;
+  result = con::testing::runProgram(
+      run,
+      [](const auto&) {
+        kv = State{};
+        if (openLog("/log.kv", &kv.LogFile) != 0) return 1;
+        scanLog();
+        return 0;
+      },
+      &backend);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(kv.TotalLines, 8u);
+  EXPECT_EQ(kv.SuspectLines, 7u);
+  EXPECT_EQ(names(kv.CallTally), (std::vector<std::string>{"AAA"}));
+  EXPECT_EQ(names(kv.DateTally), (std::vector<std::string>{"01/02/92"}));
+  EXPECT_EQ(result.screen.bellCount(), 1u);
+  con::testing::expectScreen(result.screen, {"", "", "This does not look like a valid logfile !"});
+  EXPECT_GE(backend.clock(), 2000);
+  EXPECT_EQ(fs.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace kvlog

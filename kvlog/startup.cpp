@@ -1,0 +1,159 @@
+// Program entry, start-up, the command line and the ends of the program.
+#include <algorithm>
+
+#include "console/console.h"
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+
+namespace {
+
+// The credit line, each code lowered by kCreditKey so that the text is not plain in the file.
+constexpr uint8_t kCreditKey = 0xA7;
+const unsigned char kStoredCredit[22] = {
+    0xA4, 0xAF, 0xC5, 0xC8, 0xC0, 0x79, 0x81, 0x9C, 0x82, 0x79, 0x8A,
+    0x92, 0x92, 0x8B, 0x79, 0xA4, 0xAF, 0xBC, 0xCB, 0xBE, 0xD0, 0x87,
+};
+// creditCheck of the stored form above.
+constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
+
+// Exit codes: an error end must not look like success to a script.
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+
+uint8_t lettersOnlyUpper(int key) {
+  return static_cast<uint8_t>(key >= 'a' && key <= 'z' ? key - 32 : key);
+}
+
+}  // namespace
+
+std::string_view storedCreditLine() {
+  return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};
+}
+
+// Adler-32: any change of a single byte changes it.
+uint32_t creditCheck(std::string_view stored) {
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : stored) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  return (b << 16) | a;
+}
+
+bool creditLineIntact(std::string_view stored) {
+  return stored.size() == 22 && creditCheck(stored) == kCreditCheck;
+}
+
+std::string readableCreditLine(std::string_view stored) {
+  std::string text(stored);
+  for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) + kCreditKey);
+  return text;
+}
+
+void upcaseChar(char& c) {
+  const auto code = static_cast<uint8_t>(c);
+  if (code > 96) c = static_cast<char>(code - 32);
+}
+
+void setCursorVisible(uint8_t show) {
+  con::showCursor(show == 1);
+}
+
+std::string defaultLogPathFor(std::string_view kvdir) {
+  std::string path(kvdir);
+  // Only a drive root such as C:\ is used as it stands; ABC or /kv name a directory too.
+  const bool driveRoot = path.size() == 3 && (path.back() == '\\' || path.back() == '/');
+  if (!driveRoot) path += '\\';
+  path += "LOG.KV";
+  if (path.size() > kPathMax) path.resize(kPathMax);
+  return path;
+}
+
+int kvlogMain(const std::vector<std::string>& args) {
+  kv = State{};
+  kv.Arguments = args;
+  startUp();
+}
+
+void startUp() {
+  kv.UsingChosenLog = false;
+  if (!creditLineIntact(storedCreditLine())) con::exitProgram(kExitError);
+  kv.CreditLine = readableCreditLine(storedCreditLine());
+  kv.TotalLines = 0;
+
+  kv.ArgumentCount = static_cast<uint32_t>(kv.Arguments.size());
+  for (std::string& slot : kv.SearchCallList) slot.clear();
+  const std::size_t used = std::min<std::size_t>(kv.ArgumentCount, kSearchCallSlots);
+  for (std::size_t i = 0; i < used; ++i) {
+    std::string& slot = kv.SearchCallList[i];
+    slot = kv.Arguments[i].substr(0, 6);
+    const std::string& first = kv.SearchCallList[0];
+    if (first == "?") showHelp();
+    if (first == "1" || first == "0") refuseUtilityStart();
+    for (char& c : slot) upcaseChar(c);
+    slot.resize(6, ' ');
+  }
+
+  con::clearWindow();
+  setCursorVisible(0);
+  kv.ProgressCount = 0;
+  clearTallies();
+
+  std::string kvdir = con::environment("KVDIR");
+  if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
+  if (kvdir.empty()) {
+    con::writeLineEnd();
+    con::write("No path to the KVDIR is assigned.");
+    con::writeLineEnd();
+    setCursorVisible(1);
+    con::exitProgram(kExitError);
+  }
+  kv.DefaultLogPath = defaultLogPathFor(kvdir);
+  loadLog(kv.DefaultLogPath, LoadForm::StartUp);
+  mainMenu();  // the start-up load hands over to the menu itself; not reached
+}
+
+void showHelp() {
+  con::writeLineEnd();
+  con::write("KVlog checker by ");
+  con::write(std::string_view(kv.CreditLine).substr(15, 6));
+  con::write(" version 1.3 January 1992.");
+  con::writeLineEnd();
+  con::write("You can give some calls as switch those will be highlighted.");
+  con::writeLineEnd();
+  con::write("During scroll pressing any key stops it and * starts it again.");
+  con::writeLineEnd();
+  con::write(kv.CreditLine);
+  con::writeLineEnd();
+  con::exitProgram(kExitOk);
+}
+
+void refuseUtilityStart() {
+  con::writeLineEnd();
+  con::write("This is not a KVRUN utility !");
+  con::writeLineEnd();
+  con::write("And should therefore not be placed in the KVRUN directory.");
+  con::writeLineEnd();
+  con::write(kv.CreditLine);
+  con::writeLineEnd();
+  con::exitProgram(kExitError);
+}
+
+void confirmQuit() {
+  con::writeLineEnd();
+  con::writeLineEnd();
+  con::write("Are you sure [y/n] ?");
+  for (;;) {
+    const uint8_t key = lettersOnlyUpper(con::readKey());
+    if (key == 'N') return;
+    if (key == 'Y') break;
+  }
+  con::moveCursor(1, 14);
+  con::write(kv.CreditLine);
+  con::writeLineEnd();
+  setCursorVisible(1);
+  con::exitProgram(kExitOk);
+}
+
+}  // namespace kvlog

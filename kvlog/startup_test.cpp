@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+namespace {
+
+TEST(UpcaseChar, LowersEveryCodeAbove96) {
+  struct Case {
+    int in, out;
+  };
+  const Case cases[] = {
+      {'a', 'A'}, {'z', 'Z'}, {'{', '['},   {'~', '^'}, {127, 95},
+      {200, 168}, {255, 223}, {'`', '`'},   {'A', 'A'}, {'Z', 'Z'},
+      {'0', '0'}, {'/', '/'}, {'\\', '\\'}, {' ', ' '}, {0, 0},
+  };
+  for (const Case& c : cases) {
+    char ch = static_cast<char>(c.in);
+    upcaseChar(ch);
+    EXPECT_EQ(static_cast<uint8_t>(ch), c.out) << "code " << c.in;
+  }
+}
+
+TEST(DefaultLogPath, FromKvdir) {
+  struct Case {
+    const char* kvdir;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"C:\\", "C:\\LOG.KV"},       {"C:/", "C:/LOG.KV"},
+      {"C:\\KV", "C:\\KV\\LOG.KV"}, {"C:\\KV\\", "C:\\KV\\\\LOG.KV"},
+      {"ABC", "ABC\\LOG.KV"},  // three characters, but no root: ABCLOG.KV would be wrong
+      {"/kv", "/kv\\LOG.KV"},       {"/home/op/kv", "/home/op/kv\\LOG.KV"},
+      {"kv", "kv\\LOG.KV"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(defaultLogPathFor(c.kvdir), c.path) << c.kvdir;
+  // The path is a text of at most 255 characters.
+  EXPECT_EQ(defaultLogPathFor(std::string(255, 'k')), std::string(255, 'k'));
+}
+
+TEST(CreditLine, ReadableAndGuarded) {
+  const std::string_view stored = storedCreditLine();
+  ASSERT_TRUE(creditLineIntact(stored));
+  const std::string credit = readableCreditLine(stored);
+  ASSERT_EQ(credit.size(), 22u);
+  for (char c : credit) EXPECT_TRUE(c >= 32 && c < 127) << credit;
+  // The name shown in the help line: characters 16 to 21, six letters.
+  for (char c : credit.substr(15, 6)) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
+
+  struct Alteration {
+    std::size_t at;
+    int delta;
+  };
+  const Alteration alterations[] = {{0, 1}, {15, -1}, {20, 32}, {21, 255}, {10, 128}};
+  for (const Alteration& a : alterations) {
+    std::string altered(stored);
+    altered[a.at] = static_cast<char>(static_cast<uint8_t>(altered[a.at]) + a.delta);
+    EXPECT_FALSE(creditLineIntact(altered)) << "byte " << a.at;
+  }
+  std::string swapped(stored);
+  std::swap(swapped[3], swapped[4]);
+  EXPECT_FALSE(creditLineIntact(swapped));
+  EXPECT_FALSE(creditLineIntact(stored.substr(0, 21)));
+}
+
+}  // namespace
+}  // namespace kvlog

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+namespace {
+
+std::vector<std::pair<std::string, uint32_t>> contents(const std::vector<TallySlot>& slots) {
+  std::vector<std::pair<std::string, uint32_t>> out;
+  for (const TallySlot& s : slots) out.emplace_back(s.name, s.count);
+  return out;
+}
+
+class TallyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv = State{};
+    clearTallies();
+  }
+};
+
+TEST_F(TallyTest, ValuesKeepTheirFirstSlotAndCount) {
+  struct Case {
+    const char* what;
+    std::size_t maxName;
+    std::vector<std::string> values;
+    std::vector<std::pair<std::string, uint32_t>> expected;
+  };
+  const Case cases[] = {
+      {"met three times, first at the fifth entry",
+       6,
+       {"A1", "B2", "C3", "D4", "PA3X", "A1", "PA3X", "B2", "PA3X"},
+       {{"A1", 2}, {"B2", 2}, {"C3", 1}, {"D4", 1}, {"PA3X", 3}}},
+      {"empty values change nothing", 6, {"", "A1", "", "A1", ""}, {{"A1", 2}}},
+      {"longer values are cut to the maximum", 7, {"144.6500", "144.650"}, {{"144.650", 2}}},
+      {"blanks and case make different names",
+       7,
+       {"144.650", "144.65 ", "144.650", "pa3x", "PA3X"},
+       {{"144.650", 2}, {"144.65 ", 1}, {"pa3x", 1}, {"PA3X", 1}}},
+      {"two date forms of one day are two dates",
+       10,
+       {"12/31/91", "31.12.91", "12/31/91"},
+       {{"12/31/91", 2}, {"31.12.91", 1}}},
+  };
+  for (const Case& c : cases) {
+    Tally table(c.maxName);
+    for (const std::string& v : c.values) tallyValue(table, v);
+    EXPECT_EQ(contents(table.slots), c.expected) << c.what;
+  }
+}
+
+// Far more values than the old fixed tables held: none is dropped or merged, and values
+// that come back after the index has grown still find their slot.
+TEST_F(TallyTest, GrowsWithoutLosingValues) {
+  Tally table(6);
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "K%05d", i);
+    names.push_back(name);
+  }
+  for (int round = 1; round <= 3; ++round) {
+    for (int i = 0; i < static_cast<int>(names.size()); i += round) tallyValue(table, names[i]);
+  }
+  ASSERT_EQ(table.slots.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const uint32_t expected = 1 + (i % 2 == 0) + (i % 3 == 0);
+    ASSERT_EQ(table.slots[i].name, names[i]);
+    ASSERT_EQ(table.slots[i].count, expected) << names[i];
+  }
+}
+
+TEST_F(TallyTest, ClearEmptiesTalliesButNotTheSearchCalls) {
+  kv.SearchCallList[0] = "PA3X  ";
+  tallyValue(kv.CallTally, "PA3X");
+  tallyValue(kv.DateTally, "01/02/92");
+  tallyValue(kv.FrequencyTally, "144.650");
+  prepareSortedCalls();
+  clearTallies();
+  EXPECT_TRUE(kv.CallTally.slots.empty());
+  EXPECT_TRUE(kv.DateTally.slots.empty());
+  EXPECT_TRUE(kv.FrequencyTally.slots.empty());
+  EXPECT_TRUE(kv.SortedCallTally.empty());
+  EXPECT_EQ(kv.SearchCallList[0], "PA3X  ");
+  // Counting starts afresh after a clear.
+  tallyValue(kv.CallTally, "PA3X");
+  EXPECT_EQ(contents(kv.CallTally.slots),
+            (std::vector<std::pair<std::string, uint32_t>>{{"PA3X", 1}}));
+}
+
+TEST_F(TallyTest, SortedCallsFollowTheNameOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> calls;  // in log order
+    std::vector<std::string> sorted;
+  };
+  const Case cases[] = {
+      {"empty log", {}, {}},
+      {"a single call", {"PA3X"}, {"PA3X"}},
+      {"slash, digits, capitals, small letters",
+       {"a1", "PA3X", "/P", "9A1", "ON4", "0AB", "Z", "b"},
+       {"/P", "0AB", "9A1", "ON4", "PA3X", "Z", "a1", "b"}},
+      {"a prefix comes first", {"PA3XYZ", "PA3", "PA3X", "PA"}, {"PA", "PA3", "PA3X", "PA3XYZ"}},
+      {"codes above 127 come last", {"\x80X", "zz", "A"}, {"A", "zz", "\x80X"}},
+  };
+  for (const Case& c : cases) {
+    clearTallies();
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      // Each call i gets count i + 1, so that a count that lost its name shows.
+      for (std::size_t n = 0; n <= i; ++n) tallyValue(kv.CallTally, c.calls[i]);
+    }
+    prepareSortedCalls();
+    EXPECT_EQ(kv.CallCount, c.calls.size()) << c.what;
+    std::vector<std::pair<std::string, uint32_t>> expected;
+    for (const std::string& name : c.sorted) {
+      const auto at = std::find(c.calls.begin(), c.calls.end(), name) - c.calls.begin();
+      expected.emplace_back(name, static_cast<uint32_t>(at + 1));
+    }
+    EXPECT_EQ(contents(kv.SortedCallTally), expected) << c.what;
+    // The log order itself is left alone.
+    ASSERT_EQ(kv.CallTally.slots.size(), c.calls.size());
+    for (std::size_t i = 0; i < c.calls.size(); ++i)
+      EXPECT_EQ(kv.CallTally.slots[i].name, c.calls[i]);
+  }
+}
+
+// Presorted, reversed, organ-pipe, shuffled and middle-heavy logs all end in name order.
+TEST_F(TallyTest, LargeSortsInAnyOrder) {
+  const int n = 60000;
+  std::vector<std::string> ascending;
+  for (int i = 0; i < n; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%06d", i);
+    ascending.push_back(name);
+  }
+  std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+  std::vector<std::string> organPipe;
+  for (int i = 0; i < n; i += 2) organPipe.push_back(ascending[i]);
+  for (int i = n - 1; i > 0; i -= 2) organPipe.push_back(ascending[i]);
+  std::vector<std::string> shuffled = ascending;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  // Pivot-killer shape for the middle element: the largest names in the middle slots.
+  std::vector<std::string> middleHigh;
+  for (int i = 0; i < n / 2; ++i) middleHigh.push_back(ascending[i]);
+  std::vector<std::string> rest(ascending.begin() + n / 2, ascending.end());
+  middleHigh.insert(middleHigh.begin() + n / 4, rest.begin(), rest.end());
+
+  for (const auto* order : {&ascending, &descending, &organPipe, &shuffled, &middleHigh}) {
+    clearTallies();
+    for (const std::string& name : *order) tallyValue(kv.CallTally, name);
+    prepareSortedCalls();
+    ASSERT_EQ(kv.SortedCallTally.size(), order->size());
+    std::vector<std::string> expected = *order;
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(kv.SortedCallTally[i].name, expected[i]) << "slot " << i + 1;
+      ASSERT_EQ(kv.SortedCallTally[i].count, 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvlog
