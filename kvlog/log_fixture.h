@@ -12,7 +12,7 @@ inline std::string entryLine(std::string_view date, std::string_view frequency =
                              char direction = '<', std::string_view call = "PA3ABC") {
   std::string line(date);
   line.resize(8, ' ');
-  line += " 23:58 - 01/01/92 00:12     14 min ";
+  line += " 23:58 - 01/01/92 00:12    14 min ";
   std::string freq(frequency);
   freq.resize(7, ' ');
   line += freq;
