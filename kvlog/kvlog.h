@@ -19,16 +19,25 @@ struct TallySlot {
   uint32_t count = 0;
 };
 
+// Tally names are at most this long (the tables use 6, 10 and 7).
+constexpr std::size_t kTallyNameMax = 11;
+
 // A tally table: slots in the order in which their values first appeared in the log,
 // with a hash index beside them so that finding a value does not walk the table.
 struct Tally {
   explicit Tally(std::size_t maxNameLength) : maxName(maxNameLength) {}
-  std::size_t maxName;  // longer values are cut to this
+  std::size_t maxName;  // longer values are cut to this (at most kTallyNameMax)
   std::vector<TallySlot> slots;
-  // Open addressing over slots: each bucket holds a slot position + 1, or 0 when free.
-  // Its size is a power of two and at least twice the number of slots.
-  std::vector<uint32_t> index;
-  uint32_t lastFound = 0;  // position + 1 of the slot counted last (logs repeat values in runs)
+  // Open addressing over slots; a power of two in size and at least twice the slots. A bucket
+  // holds its name packed into a word and a half (the length in the top byte), so that
+  // finding a value compares words instead of strings.
+  struct Bucket {
+    uint64_t low = 0;
+    uint32_t high = 0;
+    uint32_t slot = 0;  // position in slots + 1; 0 for a free bucket
+  };
+  std::vector<Bucket> index;
+  Bucket last;  // the value counted last (a log repeats dates and channels in runs)
 };
 
 enum class LoadForm { StartUp, Menu };

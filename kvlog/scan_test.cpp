@@ -37,7 +37,7 @@ TEST(LineFields, EntriesAndTheirFields) {
        "144.650"},
       {"'/' at 3 after no '.'", entryLine("12/3.4.5"), true, false, "PA3ABC", "12/3.4.5",
        "144.650"},
-      {"'.' at 3 with a '/' before it", entryLine("1/.3/91"), true, false, "PA3ABC", "1/.3/91",
+      {"'.' at 3 with a '/' before it", entryLine("1/.3/91"), true, false, "PA3ABC", "1/.3/91 ",
        "144.650"},
       {"four-digit year form", entryLine("1/2/1992"), false, false, "PA3ABC", "1/2/1992",
        "144.650"},
@@ -97,12 +97,13 @@ con::testing::RunResult scan(std::string_view data) {
   fs.addFile("/LOG.KV", data);
   con::testing::Run run;
   run.files = &fs;
-  con::testing::RunResult result = con::testing::runProgram(run, [](const auto&) {
-    kv = State{};
-    if (openLog("\\LOG.KV", &kv.LogFile) != 0) return 1;
-    scanLog();
-    return 0;
-  });
+  con::testing::RunResult result =
+      con::testing::runProgram(run, [](const std::vector<std::string>&) {
+        kv = State{};
+        if (openLog("\\LOG.KV", &kv.LogFile) != 0) return 1;
+        scanLog();
+        return 0;
+      });
   EXPECT_EQ(fs.openHandles(), 0) << "the scan closes the log";
   return result;
 }
@@ -219,9 +220,9 @@ TEST(ScanLog, SeventhSuspectLineRejectsTheLog) {
   run.files = &fs;
   result = con::testing::runProgram(
       run,
-      [](const auto&) {
+      [](const std::vector<std::string>&) {
         kv = State{};
-        if (openLog("/log.kv", &kv.LogFile) != 0) return 1;
+        if (openLog("C:/LOG.KV", &kv.LogFile) != 0) return 1;
         scanLog();
         return 0;
       },

@@ -1,43 +1,47 @@
 // The tally tables: counting values in first-appearance order, and the sorted call table.
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "kvlog/kvlog.h"
+#include "kvlog/tally_index.h"
 
 namespace kvlog {
 
-namespace {
+using Bucket = Tally::Bucket;
 
-// FNV-1a; the names are at most ten bytes.
-uint32_t hashName(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : name) {
-    h = (h ^ c) * 16777619u;
-  }
-  return h;
-}
+namespace {
 
 void clearTally(Tally& table) {
   table.slots.clear();
   table.index.clear();
-  table.lastFound = 0;
+  table.last = {};
 }
 
-// Puts slot position `pos` into the index (which has room for it).
-void indexSlot(Tally& table, uint32_t pos) {
+// Puts a bucket into the index, which has room for it.
+void insertBucket(Tally& table, const Bucket& bucket) {
   const std::size_t mask = table.index.size() - 1;
-  std::size_t b = hashName(table.slots[pos].name) & mask;
-  while (table.index[b] != 0) b = (b + 1) & mask;
-  table.index[b] = pos + 1;
+  std::size_t b = tallyindex::bucketOf(bucket, table.index.size());
+  while (table.index[b].slot != 0) b = (b + 1) & mask;
+  table.index[b] = bucket;
 }
 
 void growIndex(Tally& table) {
-  std::size_t size = table.index.empty() ? 64 : table.index.size() * 2;
-  table.index.assign(size, 0);
-  for (uint32_t pos = 0; pos < table.slots.size(); ++pos) indexSlot(table, pos);
+  std::vector<Bucket> old = std::move(table.index);
+  table.index.assign(old.empty() ? 64 : old.size() * 2, Bucket{});
+  for (const Bucket& bucket : old) {
+    if (bucket.slot != 0) insertBucket(table, bucket);
+  }
 }
 
 }  // namespace
+
+void tallyindex::addName(Tally& table, std::string_view name, Bucket key) {
+  if ((table.slots.size() + 1) * 2 > table.index.size()) growIndex(table);
+  table.slots.push_back(TallySlot{std::string(name), 1});
+  key.slot = static_cast<uint32_t>(table.slots.size());
+  insertBucket(table, key);
+  table.last = key;
+}
 
 void clearTallies() {
   clearTally(kv.CallTally);
@@ -47,35 +51,11 @@ void clearTallies() {
 }
 
 void tallyValue(Tally& table, std::string_view value) {
-  if (value.size() > table.maxName) value = value.substr(0, table.maxName);
+  const std::size_t maxName = std::min(table.maxName, kTallyNameMax);
+  if (value.size() > maxName) value = value.substr(0, maxName);
   // An empty value would be the first free slot, which stays free.
   if (value.empty()) return;
-
-  if (table.lastFound != 0) {
-    TallySlot& last = table.slots[table.lastFound - 1];
-    if (last.name == value) {
-      ++last.count;
-      return;
-    }
-  }
-
-  if (!table.index.empty()) {
-    const std::size_t mask = table.index.size() - 1;
-    for (std::size_t b = hashName(value) & mask; table.index[b] != 0; b = (b + 1) & mask) {
-      TallySlot& slot = table.slots[table.index[b] - 1];
-      if (slot.name == value) {
-        ++slot.count;
-        table.lastFound = table.index[b];
-        return;
-      }
-    }
-  }
-
-  if ((table.slots.size() + 1) * 2 > table.index.size()) growIndex(table);
-  table.slots.push_back(TallySlot{std::string(value), 1});
-  const uint32_t pos = static_cast<uint32_t>(table.slots.size() - 1);
-  indexSlot(table, pos);
-  table.lastFound = pos + 1;
+  tallyindex::countName(table, value, tallyindex::packName(value));
 }
 
 void prepareSortedCalls() {

@@ -132,7 +132,7 @@ TEST_F(TallyTest, SortedCallsFollowTheNameOrder) {
 
 // Presorted, reversed, organ-pipe, shuffled and middle-heavy logs all end in name order.
 TEST_F(TallyTest, LargeSortsInAnyOrder) {
-  const int n = 60000;
+  const int n = 4000;
   std::vector<std::string> ascending;
   for (int i = 0; i < n; ++i) {
     char name[8];

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "kvlog/kvlog.h"
+
+namespace kvlog {
+namespace {
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.addFile("/KV/LOG.KV", "log");
+    fs.addFile("/home/op/kv/log.kv", "log");
+    fs.addFile("examples/kv/LOG.KV", "log");
+    fs.addFile("/mixed/Log.Kv", "second in byte order");
+    fs.addFile("/mixed/LOG.kv", "first in byte order");
+    fs.addFile("/both/KV", "exact");
+    fs.addFile("/both/Kv", "folded");
+    fs.addDirectory("/data/LOG.KV");
+    fs.addNode("/dev/zero", con::FileType::CharDevice);
+    fs.addNode("/fifo/LOG.KV", con::FileType::Fifo);
+    fs.addSymlink("/link/LOG.KV", "/KV/LOG.KV");
+    con::setFileSystemForTests(&fs);
+  }
+  void TearDown() override { con::setFileSystemForTests(nullptr); }
+
+  con::FakeFileSystem fs;
+};
+
+TEST_F(PathsTest, ResolvesDosStylePaths) {
+  struct Case {
+    const char* path;
+    const char* resolved;  // nullptr: not found
+  };
+  const Case cases[] = {
+      {"/KV/LOG.KV", "/KV/LOG.KV"},                      // exact
+      {"/HOME/OP/KV\\LOG.KV", "/home/op/kv/log.kv"},     // other case, both separators
+      {"\\HOME\\OP\\KV\\LOG.KV", "/home/op/kv/log.kv"},  // a leading backslash is the root
+      {"C:\\KV\\LOG.KV", "/KV/LOG.KV"},                  // the drive goes
+      {"c:/KV/LOG.KV", "/KV/LOG.KV"},                    //
+      {"C:\\KV\\\\LOG.KV", "/KV/LOG.KV"},                // empty components are skipped
+      {"EXAMPLES/KV\\LOG.KV", "examples/kv/LOG.KV"},     // relative
+      {"C:EXAMPLES\\KV\\LOG.KV", "examples/kv/LOG.KV"},  // relative after a drive
+      {"/MIXED/LOG.KV", "/mixed/LOG.kv"},                // the first match in byte order
+      {"/BOTH/KV", "/both/KV"},                          // an exact name before a folded one
+      {"/LINK/LOG.KV", "/link/LOG.KV"},                  //
+      {"/KV/MISSING.KV", nullptr},                       //
+      {"/NOWHERE/LOG.KV", nullptr},                      //
+      {"/KV/LOG.KV/MORE", nullptr},                      // a file is no directory
+      {"/home/op/kv/log.kv", "/home/op/kv/log.kv"},      // exact lower case
+      {"/HOME/op/KV/LOG.KV", "/home/op/kv/log.kv"},      //
+  };
+  for (const Case& c : cases) {
+    std::string resolved;
+    const int error = resolveLogPath(fs, c.path, &resolved);
+    if (c.resolved) {
+      EXPECT_EQ(error, 0) << c.path;
+      EXPECT_EQ(resolved, c.resolved) << c.path;
+    } else {
+      EXPECT_NE(error, 0) << c.path;
+    }
+  }
+}
+
+TEST_F(PathsTest, OnlyARegularFileIsALog) {
+  struct Case {
+    const char* path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"C:\\KV\\LOG.KV", true}, {"/LINK/LOG.KV", true},  {"/DATA/LOG.KV", false},
+      {"/DEV/ZERO", false},     {"/FIFO/LOG.KV", false}, {"/KV/MISSING.KV", false},
+      {"/DATA", false},         {"C:\\", false},         {"", false},
+  };
+  for (const Case& c : cases) {
+    int handle = -1;
+    const int error = openLog(c.path, &handle);
+    EXPECT_EQ(error == 0, c.opens) << c.path;
+    if (error == 0) {
+      EXPECT_GE(handle, 0);
+      fs.close(handle);
+    }
+  }
+  // A NUL cannot reach the host: the path must not be taken as the part before it.
+  int handle = -1;
+  EXPECT_NE(openLog(std::string("/KV/LOG.KV\0X", 12), &handle), 0);
+  EXPECT_EQ(fs.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace kvlog
