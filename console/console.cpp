@@ -15,6 +15,7 @@
 #include "console/keys.h"
 #include "console/piped.h"
 #include "console/signals.h"
+#include "console/terminal.h"
 
 namespace con {
 namespace {
@@ -190,6 +191,10 @@ Backend& standardBackend() {
       const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
       if (opened >= 0 && opened != fd) ::close(opened);
     }
+  if (terminalUsable()) {
+    static TerminalBackend terminal;
+    return terminal;
+  }
   static PipedBackend piped;
   return piped;
 }

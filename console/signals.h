@@ -1,6 +1,10 @@
 // Process signals, turned into flags that the console acts on at its next check.
 #pragma once
 
+#include <termios.h>
+
+#include <string_view>
+
 namespace con::signals {
 
 // SIGINT becomes a Ctrl-Break request; SIGTERM and SIGHUP end the program (exit code
@@ -12,5 +16,30 @@ void install();
 bool takeInterrupt();
 // The terminating signal that arrived (SIGTERM or SIGHUP) since the last call, or 0.
 int takeTermination();
+
+// The terminal's signals besides those of install(): SIGTSTP asks for a stop, SIGCONT and
+// SIGWINCH for a repaint; the crash signals run the emergency restore and then end the
+// process by the signal, as they would have. uninstallTerminal() puts the old handlers back.
+void installTerminal();
+void uninstallTerminal();
+bool takeStop();
+bool takeContinue();
+bool takeResize();
+
+// Readable once any of these signals has arrived: a wait polls it beside its input, so a
+// signal just before the wait is not missed. drainWake() empties it.
+int wakeFd();
+void drainWake();
+
+// Stops the process as the default SIGTSTP does, and returns once it is continued. A Ctrl-Z
+// typed stops the whole process group, as the terminal itself would.
+void stopProcess(bool wholeGroup);
+
+// The emergency restore: on a crash signal, or an exit that bypasses the console, `bytes` are
+// written to outputFd and `settings` put back on terminalFd. Only async-signal-safe calls.
+void armEmergency(int terminalFd, const termios& settings, int outputFd, std::string_view bytes);
+void disarmEmergency();
+// Runs the emergency restore now if it is armed (and disarms it).
+void emergencyRestore();
 
 }  // namespace con::signals

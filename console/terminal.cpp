@@ -1,0 +1,430 @@
+#include "console/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "console/signals.h"
+
+namespace con {
+namespace {
+
+// Output written between two writes while a program streams output (a progress figure).
+constexpr int kPeriodicWriteMs = 30;
+// Scrolled-out rows kept as rows until a paint; older ones are turned into bytes at once.
+constexpr std::size_t kMaxQueuedRows = 64;
+// Bytes of such rows written at once, before the next paint, so that memory stays small.
+constexpr std::size_t kMaxPendingBytes = 32 * 1024;
+
+constexpr uint8_t kCtrlZ = 26;
+
+// Written by a crash handler (or at an exit that bypassed the console): the default pen, the
+// cursor shown, and a fresh line for the shell.
+constexpr std::string_view kEmergencyBytes = "\x1b[m\x1b[?25h\r\n";
+
+bool namesUtf8(const char* codeset) {
+  return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+// The locale's character set is UTF-8. The process's own locale is left as it was.
+bool localeIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    utf8 = namesUtf8(nl_langinfo(CODESET));
+  } else {
+    // A locale that is not installed (common over SSH) still says what the terminal speaks.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const std::string value = environment(name);
+      if (value.empty()) continue;
+      utf8 = value.find("UTF-8") != std::string::npos || value.find("utf8") != std::string::npos ||
+             value.find("UTF8") != std::string::npos || value.find("utf-8") != std::string::npos;
+      break;
+    }
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+}  // namespace
+
+std::string smallTerminalNotice(int columns, int lines) {
+  std::string notice = "Please make the terminal at least 80 x 25 (it is " +
+                       std::to_string(columns) + " x " + std::to_string(lines) + ").";
+  if (static_cast<int>(notice.size()) > columns) notice.resize(static_cast<std::size_t>(columns));
+  return notice;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TerminalPainter::TerminalPainter(int columns, int lines, RenderStyle style)
+    : columns_(columns), lines_(lines), style_(style), view_(inlineView(columns, lines, 0)) {}
+
+bool TerminalPainter::tooSmall() const {
+  return columns_ < kScreenColumns || lines_ < kScreenRows;
+}
+
+void TerminalPainter::rowScrolledOut(const Screen& model, const Row& row, int y) {
+  // Only inline output scrolls on the terminal; a full-screen window is redrawn by difference.
+  if (fullScreen_ || model.clearCount() > 0 || y != 0 || model.window() != Rect{}) return;
+  scrolled_.push_back(row);
+  if (scrolled_.size() > kMaxQueuedRows && !repaint_) {
+    renderScrolledOut(view_, scrolled_.front(), model.normalAttribute(), style_, pending_);
+    scrolled_.erase(scrolled_.begin());
+  }
+}
+
+void TerminalPainter::takePending(std::string& out) {
+  out += pending_;
+  pending_.clear();
+}
+
+void TerminalPainter::repaintIfNeeded(const Screen& model, std::string& out) {
+  if (!repaint_) return;
+  repaint_ = false;
+  const uint64_t bells = view_.bells;
+  if (fullScreen_) {
+    beginFullScreen(view_, columns_, lines_, model.normalAttribute(), out);
+  } else {
+    // What left the model before the change still goes where it belongs.
+    for (const Row& row : scrolled_)
+      renderScrolledOut(view_, row, model.normalAttribute(), style_, out);
+    scrolled_.clear();
+    out += "\x1b[m";
+    out += freshLine_ ? "\r\n" : "\r";
+    view_ = inlineView(columns_, lines_, model.cursorY());
+  }
+  freshLine_ = false;
+  view_.bells = bells;
+  // The cursor's state is unknown: the render sends the model's.
+  view_.cursorVisible = !model.cursorVisible();
+}
+
+void TerminalPainter::paint(const Screen& model, std::string& out) {
+  takePending(out);
+  if (!fullScreen_ && model.clearCount() > 0) {
+    fullScreen_ = true;
+    scrolled_.clear();
+    repaint_ = true;
+  }
+  if (fullScreen_ && tooSmall()) {
+    if (!noticeShown_ || repaint_) {
+      out += "\x1b[m\x1b[H\x1b[2J\x1b[?25l";
+      out += smallTerminalNotice(columns_, lines_);
+      noticeShown_ = true;
+      repaint_ = false;
+    }
+    if (model.bellCount() > view_.bells) out += '\a';
+    view_.bells = model.bellCount();
+    return;
+  }
+  if (noticeShown_) {
+    noticeShown_ = false;
+    repaint_ = true;
+  }
+  repaintIfNeeded(model, out);
+  for (const Row& row : scrolled_)
+    renderScrolledOut(view_, row, model.normalAttribute(), style_, out);
+  scrolled_.clear();
+  render(view_, model, style_, out);
+}
+
+void TerminalPainter::resize(int columns, int lines) {
+  if (columns == columns_ && lines == lines_ && !fullScreen_) return;
+  columns_ = columns;
+  lines_ = lines;
+  repaint_ = true;
+  freshLine_ = true;
+}
+
+void TerminalPainter::suspend(const Screen& model, std::string& out) {
+  paint(model, out);
+  if (fullScreen_ && tooSmall()) {
+    out += "\x1b[?25h\r\n";
+  } else {
+    placeForSuspend(view_, model, out);
+  }
+  repaint_ = true;
+}
+
+void TerminalPainter::resume() {
+  repaint_ = true;
+  freshLine_ = false;
+}
+
+void TerminalPainter::finish(const Screen& model, std::string& out) {
+  paint(model, out);
+  if (fullScreen_ && tooSmall()) {
+    // No notice at the end: as much of the last screen as fits.
+    beginFullScreen(view_, columns_, lines_, model.normalAttribute(), out);
+    view_.cursorVisible = false;
+    render(view_, model, style_, out, false);
+    noticeShown_ = false;
+  }
+  placeForExit(view_, model, out);
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool terminalUsable(int inputFd, int outputFd) {
+  return ::isatty(inputFd) == 1 && ::isatty(outputFd) == 1 && environment("TERM") != "dumb";
+}
+
+TerminalBackend::TerminalBackend(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd), painter_(kScreenColumns, kScreenRows, {}) {}
+
+TerminalBackend::~TerminalBackend() {
+  undoAll();
+}
+
+void TerminalBackend::querySize(int& columns, int& lines) const {
+  winsize size{};
+  if ((::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 || ::ioctl(inputFd_, TIOCGWINSZ, &size) == 0) &&
+      size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    lines = size.ws_row;
+  } else {
+    columns = kScreenColumns;
+    lines = kScreenRows;
+  }
+}
+
+void TerminalBackend::start(Screen& screen) {
+  screen_ = &screen;
+  outputDead_ = hungUp_ = false;
+  inputStart_ = inputEnd_ = 0;
+  const RenderStyle style{.utf8 = localeIsUtf8(), .color = environment("NO_COLOR").empty()};
+  int columns = 0, lines = 0;
+  querySize(columns, lines);
+  painter_ = TerminalPainter(columns, lines, style);
+
+  signals::install();
+  signals::installTerminal();
+  undo_.push_back([] { signals::uninstallTerminal(); });
+  if (::tcgetattr(inputFd_, &saved_) == 0) {
+    signals::armEmergency(inputFd_, saved_, outputFd_, kEmergencyBytes);
+    undo_.push_back([] { signals::disarmEmergency(); });
+    if (enterRawMode()) undo_.push_back([this] { leaveRawMode(); });
+  }
+  screen.setScrollObserver(this);
+  undo_.push_back([this] {
+    if (screen_) screen_->setScrollObserver(nullptr);
+  });
+  lastWriteMs_ = nowMs();
+}
+
+bool TerminalBackend::enterRawMode() {
+  termios raw = saved_;
+  // Keys byte by byte: no echo, no line editing, no signals from Ctrl-C, Ctrl-Z or Ctrl-\,
+  // no flow control (Ctrl-S edits), Enter as CR; output exactly as written.
+  raw.c_iflag &= static_cast<tcflag_t>(
+      ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK));
+  raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  raw.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW keeps what was typed ahead.
+  raw_ = ::tcsetattr(inputFd_, TCSANOW, &raw) == 0;
+  return raw_;
+}
+
+void TerminalBackend::leaveRawMode() {
+  if (!raw_) return;
+  ::tcsetattr(inputFd_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+void TerminalBackend::undoAll() {
+  while (!undo_.empty()) {
+    const std::function<void()> step = std::move(undo_.back());
+    undo_.pop_back();
+    step();
+  }
+}
+
+void TerminalBackend::rowScrolledOut(const Row& row, int y) {
+  if (!screen_) return;
+  painter_.rowScrolledOut(*screen_, row, y);
+  if (painter_.pendingSize() > kMaxPendingBytes) {
+    std::string out;
+    painter_.takePending(out);
+    send(out);
+  }
+}
+
+void TerminalBackend::send(std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0 && !outputDead_) {
+    const ssize_t put = ::write(outputFd_, data, size);
+    if (put > 0) {
+      data += put;
+      size -= static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait = {outputFd_, POLLOUT, 0};
+      ::poll(&wait, 1, -1);
+    } else if (put < 0 && errno == EIO) {
+      // The terminal hung up: the program ends as on SIGHUP.
+      outputDead_ = hungUp_ = true;
+    } else {
+      const int error = put < 0 ? errno : EIO;
+      outputDead_ = true;
+      undoAll();
+      reportWriteFailure(error);
+    }
+  }
+  bytes.clear();
+  lastWriteMs_ = nowMs();
+}
+
+void TerminalBackend::paintNow() {
+  if (!screen_ || outputDead_) return;
+  std::string out;
+  painter_.paint(*screen_, out);
+  send(out);
+}
+
+void TerminalBackend::flush(const Screen&, FlushReason why) {
+  handleSignals();
+  if (hungUp_) exitProgram(128 + SIGHUP);
+  if (why == FlushReason::Periodic && nowMs() - lastWriteMs_ < kPeriodicWriteMs) return;
+  paintNow();
+  if (hungUp_) exitProgram(128 + SIGHUP);
+}
+
+void TerminalBackend::finish(const Screen& screen, int) {
+  if (screen_ && !outputDead_) {
+    handleSignals();
+    std::string out;
+    painter_.finish(screen, out);
+    send(out);
+  }
+  undoAll();
+  screen_ = nullptr;
+}
+
+void TerminalBackend::suspend(bool fromKeyboard) {
+  if (!screen_ || !raw_) return;
+  std::string out;
+  painter_.suspend(*screen_, out);
+  send(out);
+  leaveRawMode();
+  signals::stopProcess(fromKeyboard);
+  // Continued: the shell's settings are those to come back to; keys raw again, a repaint.
+  signals::takeContinue();
+  if (::tcgetattr(inputFd_, &saved_) == 0)
+    signals::armEmergency(inputFd_, saved_, outputFd_, kEmergencyBytes);
+  enterRawMode();
+  int columns = 0, lines = 0;
+  querySize(columns, lines);
+  painter_.resize(columns, lines);
+  painter_.resume();
+  paintNow();
+}
+
+bool TerminalBackend::handleSignals() {
+  if (!screen_) return false;
+  bool acted = false;
+  if (signals::takeStop()) {
+    suspend(false);
+    acted = true;
+  }
+  if (signals::takeContinue()) {
+    // Continued after a stop we did not see (SIGSTOP): the terminal may have been reset.
+    enterRawMode();
+    painter_.resume();
+    paintNow();
+    acted = true;
+  }
+  if (signals::takeResize()) {
+    int columns = 0, lines = 0;
+    querySize(columns, lines);
+    painter_.resize(columns, lines);
+    paintNow();
+    acted = true;
+  }
+  return acted;
+}
+
+int TerminalBackend::readByte(int timeoutMs) {
+  const int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
+  for (;;) {
+    while (inputStart_ < inputEnd_) {
+      const uint8_t byte = input_[inputStart_++];
+      if (byte == kCtrlZ) {
+        suspend(true);
+        continue;
+      }
+      return byte;
+    }
+    if (hungUp_) return kEndOfInput;
+    handleSignals();
+    const int wakeFd = signals::wakeFd();
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int wait = -1;
+    if (deadline >= 0) wait = static_cast<int>(std::max<int64_t>(0, deadline - nowMs()));
+    const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, wait);
+    if (ready == 0) return kNoByte;
+    if (ready < 0) {
+      if (errno == EINTR) return kNoByte;
+      hungUp_ = outputDead_ = true;
+      return kEndOfInput;
+    }
+    if (wakeFd >= 0 && fds[1].revents) {
+      // A signal: the stop, continue and resize are ours; the rest the console acts on.
+      signals::drainWake();
+      handleSignals();
+      return kNoByte;
+    }
+    const ssize_t got = ::read(inputFd_, input_, sizeof input_);
+    if (got > 0) {
+      inputStart_ = 0;
+      inputEnd_ = static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    // End of input or a read error: the terminal is gone, as on SIGHUP.
+    hungUp_ = outputDead_ = true;
+    return kEndOfInput;
+  }
+}
+
+int64_t TerminalBackend::nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void TerminalBackend::sleepMs(int ms) {
+  if (ms <= 0) return;
+  const int wakeFd = signals::wakeFd();
+  pollfd wait = {wakeFd, POLLIN, 0};
+  const int ready = ::poll(&wait, wakeFd >= 0 ? 1 : 0, ms);
+  if (ready != 0) {
+    // A signal cut the sleep short; the caller looks at the clock.
+    signals::drainWake();
+    handleSignals();
+  }
+}
+
+bool TerminalBackend::takeBreakRequest() {
+  handleSignals();
+  if (hungUp_) exitProgram(128 + SIGHUP);
+  return signals::takeInterrupt();
+}
+
+}  // namespace con
