@@ -79,7 +79,7 @@ struct Shot {
   const char* checkDescription;
 };
 
-std::vector<Shot> shots(const std::string& scratch) {
+std::vector<Shot> allShots(const std::string& scratch) {
   const std::string output = scratch + "/QSL.TL";
   return {
       {"kvlog-load.svg",
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  for (const Shot& shot : shots(scratch)) status |= runShot(shot, outputDir);
+  for (const Shot& shot : allShots(scratch)) status |= runShot(shot, outputDir);
   fs::remove_all(scratch, error);
   return status;
 }
