@@ -93,7 +93,8 @@ void appendBackgrounds(std::string& out, const con::Row& row, int y) {
 }
 
 // The glyphs of one row: one <text> for each run of one colour and blink, with every
-// character placed at its own cell so that no font's advance can shift the columns.
+// character placed at its own cell so that no font's advance can shift the columns. Blanks
+// between glyphs of a run stay in it, so that the picture's text reads and copies as words.
 void appendGlyphs(std::string& out, const con::Row& row, int y) {
   int x = 0;
   while (x < con::kScreenColumns) {
@@ -104,13 +105,24 @@ void appendGlyphs(std::string& out, const con::Row& row, int y) {
     const int colour = foreground(row[x].attr);
     const bool blink = blinks(row[x].attr);
     std::string positions, glyphs;
+    const auto add = [&](int column, std::string_view glyph) {
+      if (!positions.empty()) positions += ' ';
+      positions += std::to_string(column * kCellWidth);
+      appendEscaped(glyphs, glyph);
+    };
+    int blanksFrom = -1;  // blanks since the run's last glyph, kept only if a glyph follows
     for (; x < con::kScreenColumns; ++x) {
       const con::Cell& cell = row[x];
-      if (blankGlyph(cell.ch)) continue;
+      if (blankGlyph(cell.ch)) {
+        if (blanksFrom < 0) blanksFrom = x;
+        continue;
+      }
       if (foreground(cell.attr) != colour || blinks(cell.attr) != blink) break;
-      if (!positions.empty()) positions += ' ';
-      positions += std::to_string(x * kCellWidth);
-      appendEscaped(glyphs, con::cp437ToUtf8(cell.ch));
+      if (blanksFrom >= 0) {
+        for (int b = blanksFrom; b < x; ++b) add(b, " ");
+        blanksFrom = -1;
+      }
+      add(x, con::cp437ToUtf8(cell.ch));
     }
     out += "<text x=\"" + positions + "\" y=\"" + std::to_string(y * kCellHeight + kBaseline) +
            "\" fill=\"" + kPalette[colour] + "\"";
@@ -141,14 +153,14 @@ std::string screenSvg(const con::Screen& screen, const SvgOptions& options) {
 
   std::string out;
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-         "\" viewBox=\"0 0 " + w + " " + h + "\" role=\"img\">\n";
+         "\" viewBox=\"0 0 " + w + " " + h + "\" role=\"img\" xml:space=\"preserve\">\n";
   out += "<title>";
   appendEscaped(out, options.title);
   out += "</title>\n";
   // Blinking cells are shown half of a 0.9 s period, as on the PC's text screen.
   out +=
       "<style>text{font-family:'DejaVu Sans Mono','Liberation Mono',Consolas,Menlo,monospace;"
-      "font-size:17.2px}.blink{animation:blink 0.9s step-end infinite}"
+      "font-size:17.2px;white-space:pre}.blink{animation:blink 0.9s step-end infinite}"
       "@keyframes blink{50%{opacity:0}}</style>\n";
   out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + kPalette[0] + "\"/>\n";
   out += "<g transform=\"translate(" + std::to_string(kMargin) + "," + std::to_string(kMargin) +

@@ -70,9 +70,15 @@ struct GlyphCase {
 TEST(ScreenSvg, GlyphsStandAtTheirCellsInTheirColours) {
   const GlyphCase cases[] = {
       {"blank screen draws no glyph", [](con::Screen&) {}, {}},
-      {"normal text, blanks skipped",
-       [](con::Screen& s) { at(s, 1, 1, 0x07, "ab d"); },
-       {{"0 10 30", "16", "#aaaaaa", false, "abd"}}},
+      {"blanks inside a run kept, around it dropped",
+       [](con::Screen& s) { at(s, 3, 1, 0x07, "ab  d  "); },
+       {{"20 30 40 50 60", "16", "#aaaaaa", false, "ab  d"}}},
+      {"blanks between two colours belong to neither",
+       [](con::Screen& s) {
+         at(s, 1, 1, 0x07, "a ");
+         at(s, 3, 1, 0x0F, "b");
+       },
+       {{"0", "16", "#aaaaaa", false, "a"}, {"20", "16", "#ffffff", false, "b"}}},
       {"last column",
        [](con::Screen& s) { at(s, 80, 24, 0x07, "z"); },
        {{"790", "476", "#aaaaaa", false, "z"}}},
