@@ -1,0 +1,363 @@
+// tinlock run as a program: passwords from a pipe, exit codes, failed output streams,
+// termination signals during a pass, and files over 2 GiB.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tinlock/test_model.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  std::string out, err;
+  int exitCode = -1;
+};
+
+// Standard output sent to a file instead of a pipe, or a pipe whose reading end is closed.
+struct Options {
+  const char* outputFile = nullptr;
+  bool closeOutput = false;
+};
+
+// A running tinlock with pipes on its standard streams.
+class Tinlock {
+ public:
+  explicit Tinlock(const std::vector<std::string>& args, Options options = {}) {
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    if (options.outputFile) {
+      posix_spawn_file_actions_addopen(&actions, 1, options.outputFile, O_WRONLY, 0);
+    }
+    const std::string path = std::string(KV_BIN_DIR) + "/tinlock";
+    std::vector<std::string> words = {path};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input_ = in[1];
+    output_ = out[0];
+    errors_ = err[0];
+    if (options.closeOutput) {
+      close(output_);
+      output_ = -1;
+    }
+  }
+  ~Tinlock() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_, output_, errors_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  void send(const std::string& bytes) {
+    EXPECT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void signal(int number) { kill(pid_, number); }
+
+  // Closes its input, reads its output to the end and waits for it.
+  Outcome finish() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    while (pump(-1)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    got_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return got_;
+  }
+
+ private:
+  // Reads what is there on standard output and error; false once both have ended.
+  bool pump(int timeoutMs) {
+    pollfd fds[2];
+    int n = 0;
+    if (output_ >= 0) fds[n++] = {output_, POLLIN, 0};
+    if (errors_ >= 0) fds[n++] = {errors_, POLLIN, 0};
+    if (n == 0) return false;
+    if (poll(fds, n, timeoutMs) <= 0) return true;
+    for (int i = 0; i < n; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      const bool isOutput = fds[i].fd == output_;
+      if (got > 0) {
+        (isOutput ? got_.out : got_.err).append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        (isOutput ? output_ : errors_) = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1, output_ = -1, errors_ = -1;
+  Outcome got_;
+};
+
+Outcome runTinlock(const std::vector<std::string>& args, const std::string& input,
+                   Options options = {}) {
+  Tinlock program(args, options);
+  program.send(input);
+  return program.finish();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string someBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 99;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+class TinlockProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tinlock-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& data) const {
+    std::ofstream(path(name), std::ios::binary) << data;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<std::string> kBanner = {
+    "                 ┌--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┐",
+    "                   Tinderlock - the password file encoder",
+    "                   Made by the Tinderlock authors for PC users",
+    "                 └--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┘",
+    "",
+};
+
+TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
+  const std::string plain = someBytes(123457);
+  put("plain", plain);
+  const Outcome encode = runTinlock({"C", path("plain"), path("coded")}, "Pipe Secret\n");
+  EXPECT_EQ(encode.exitCode, 0);
+  std::vector<std::string> expected = kBanner;
+  expected.insert(expected.end(),
+                  {
+                      "[Tinderlock] Encoding file, enter max. 26 character password for encoding.",
+                      "Enter Password :",
+                      "File: " + path("plain") + "    FileSize : 123457",
+                      "Encoding 100%",
+                  });
+  EXPECT_EQ(linesOf(encode.out), expected);
+  EXPECT_EQ(encode.err, "");
+  EXPECT_TRUE(get("coded") ==
+              tinlock::model::code(plain, tinlock::model::seed("Pipe Secret"), false));
+
+  // The password is the next line only; the case of a-z does not count.
+  const Outcome decode = runTinlock({"d", path("coded"), path("back")}, "PIPE SECRET\nnot read\n");
+  EXPECT_EQ(decode.exitCode, 0);
+  EXPECT_EQ(linesOf(decode.out).back(), "Decoding 100%");
+  EXPECT_TRUE(get("back") == plain);
+  EXPECT_EQ(names(), (std::vector<std::string>{"back", "coded", "plain"}));
+}
+
+TEST_F(TinlockProgram, ExitCodesOfEveryEnd) {
+  put("in", "data");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {{}, "", 1, "  File2 = Output File"},
+      {{"/?"}, "", 0, "          the code will be cracked !!!."},
+      {{"C", path("in")}, "", 1, "  File2 = Output File"},
+      {{"C", path("gone"), path("out")},
+       "",
+       1,
+       "[Tinderlock Error] File not found : " + path("gone")},
+      {{"x", path("in"), path("out")},
+       "",
+       1,
+       "[Tinderlock Error] Please specify \"C\" for Encoding or \"D\" for Decoding !!!"},
+      // Input that ends before a password: the end of a line wait.
+      {{"C", path("in"), path("out")}, "", 255, "Enter Password : ^C"},
+      {{"C", path("in"), path("out")}, "\n\n", 255, "Enter Password : ^C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+    const Outcome run = runTinlock(c.args, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    ASSERT_FALSE(linesOf(run.out).empty());
+    EXPECT_EQ(linesOf(run.out).back(), c.lastLine);
+    EXPECT_EQ(get("in"), "data");
+    EXPECT_EQ(names(), std::vector<std::string>{"in"});
+  }
+}
+
+// The piped console writes its text when the program ends, so the failure shows after the
+// pass: the output is then complete, never partial.
+TEST_F(TinlockProgram, FailedConsoleOutputIsAnErrorStopOnStandardError) {
+  const std::string plain = someBytes(10000);
+  const std::string coded = tinlock::model::code(plain, tinlock::model::seed("pw"), false);
+  put("in", plain);
+  struct Case {
+    const char* what;
+    Options options;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"full disk", {"/dev/full", false}, 28},
+      {"closed pipe", {nullptr, true}, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("old", "old output");
+    for (const char* output : {"new", "old"}) {
+      const Outcome run = runTinlock({"C", path("in"), path(output)}, "pw\n", c.options);
+      EXPECT_EQ(run.exitCode, c.exitCode);
+      char line[64];
+      std::snprintf(line, sizeof line, "Runtime error %03d at 0000:0042.\n", c.exitCode);
+      EXPECT_EQ(run.err, line);
+      const std::string now = get(output);
+      EXPECT_TRUE(now == coded || now == (output == std::string("old") ? "old output" : ""));
+    }
+    EXPECT_TRUE(get("in") == plain);
+    const std::vector<std::string> left = names();
+    EXPECT_TRUE(left == (std::vector<std::string>{"in", "new", "old"}) ||
+                left == (std::vector<std::string>{"in", "old"}));
+    fs::remove(path("new"));
+  }
+}
+
+TEST_F(TinlockProgram, DeviceOutputFailsWithItsErrorNumber) {
+  put("in", someBytes(10000));
+  const Outcome run = runTinlock({"C", path("in"), "/dev/full"}, "pw\n");
+  EXPECT_EQ(run.exitCode, 28);
+  EXPECT_EQ(linesOf(run.out).back(), "Runtime error 028 at 0000:01E9.");
+  EXPECT_EQ(linesOf(run.out).end()[-2], "Encoding 51%");
+}
+
+// A termination signal while the pass waits for more input: the pass ends at once, with no
+// temporary file left and an existing output as it was.
+TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
+  struct Case {
+    int signal;
+    bool outputExists;
+  };
+  const Case cases[] = {{SIGTERM, true}, {SIGHUP, false}, {SIGTERM, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    // Held open for writing (and reading, so that it never blocks) by the test itself.
+    const int feed = open(path("fifo").c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    if (c.outputExists) put("out", "old output");
+    Tinlock program({"C", path("fifo"), path("out")});
+    program.send("pw\n");
+    const std::string block(64 * 1024, 'x');
+    ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    // Wait until the pass writes its temporary file.
+    auto hasTemporary = [&] {
+      for (const std::string& name : names()) {
+        if (name.rfind(".tinlock-", 0) == 0) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 1000 && !hasTemporary(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hasTemporary());
+    program.signal(c.signal);
+    // More input wakes the read, and the next check acts on the signal.
+    ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    const Outcome run = program.finish();
+    close(feed);
+    EXPECT_EQ(run.exitCode, 128 + c.signal);
+    std::vector<std::string> left = {"fifo"};
+    if (c.outputExists) left.push_back("out");
+    EXPECT_EQ(names(), left);
+    if (c.outputExists) {
+      EXPECT_EQ(get("out"), "old output");
+    }
+    fs::remove(path("fifo"));
+    fs::remove(path("out"));
+  }
+}
+
+TEST_F(TinlockProgram, FilesOverTwoGigabytes) {
+  const int64_t size = (int64_t{5} << 29) + 7;  // 2.5 GiB and a bit, sparse
+  { std::ofstream(path("big"), std::ios::binary); }
+  fs::resize_file(path("big"), static_cast<uintmax_t>(size));
+  const Outcome run = runTinlock({"C", path("big"), "/dev/null"}, "pw\n");
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.end()[-2], "File: " + path("big") + "    FileSize : " + std::to_string(size));
+  EXPECT_EQ(lines.back(), "Encoding 100%");
+}
+
+}  // namespace
