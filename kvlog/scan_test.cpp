@@ -163,6 +163,32 @@ TEST(ScanLog, TalliesEachEntry) {
   EXPECT_EQ(kv.FrequencyTally.slots[1].count, 2u);
 }
 
+// A value at the very end of a line is found the same as one with more of the line behind it.
+TEST(ScanLog, FieldsAtTheLineEndCountWithTheOthers) {
+  const std::string full = entryLine("12/31/91", "144.650", '<', "PA3") + "\r\n";
+  const std::string callAtEnd = entryLine("12/31/91", "144.650", '<', "PA3").substr(0, 53) + "\r\n";
+  const std::string frequencyAtEnd = entryLine("12/31/91", "144.650").substr(0, 49) + "\r\n";
+  const std::string dateOnly = "12/31/91 -\r\n";
+  scan(full + callAtEnd + frequencyAtEnd + dateOnly + full);
+  ASSERT_EQ(names(kv.CallTally), (std::vector<std::string>{"PA3"}));
+  EXPECT_EQ(kv.CallTally.slots[0].count, 3u);
+  ASSERT_EQ(names(kv.FrequencyTally), (std::vector<std::string>{"144.650"}));
+  EXPECT_EQ(kv.FrequencyTally.slots[0].count, 4u);
+  ASSERT_EQ(names(kv.DateTally), (std::vector<std::string>{"12/31/91"}));
+  EXPECT_EQ(kv.DateTally.slots[0].count, 5u);
+}
+
+// Counts go past 65,535 (a log of years).
+TEST(ScanLog, CountsBeyondSixteenBits) {
+  std::string log;
+  const std::string line = entryLine("01/02/92") + "\n";
+  for (int i = 0; i < 70000; ++i) log += line;
+  scan(log);
+  EXPECT_EQ(kv.TotalLines, 70000u);
+  ASSERT_EQ(kv.CallTally.slots.size(), 1u);
+  EXPECT_EQ(kv.CallTally.slots[0].count, 70000u);
+}
+
 int countMarks(const con::Screen& screen) {
   int marks = 0;
   for (int y = 0; y < con::kScreenRows; ++y) {
