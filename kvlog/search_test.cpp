@@ -514,6 +514,14 @@ TEST(ItemSearch, PagedDisplay) {
   page[24] = spaceAt72("");
   expectScreen(second.atWait(), page);
 
+  // PgDn (0, then the scan code 81, a "Q") goes on like any other key, with no row lost.
+  const std::string log30 = numberedLog(30);
+  SearchResult pageDown = runSearch("c*\rs\x1b[6~", &log30);
+  page = pageOf(22, 30);
+  page[12] = "Found 30 entries with *. Average connected time  1.0 minutes.";
+  page[24] = spaceAt72("");
+  expectScreen(pageDown.atWait(), page);
+
   // Q at the prompt ends the search: no summary, the log closed.
   for (const char* quit : {"c*\rsq", "c*\rsQ"}) {
     SearchResult q = runSearch(quit, &log22);
