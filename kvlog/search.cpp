@@ -117,7 +117,6 @@ std::string averageText(int64_t totalMinutes, uint32_t found) {
 namespace {
 
 constexpr std::size_t kTermMax = 255;
-constexpr std::size_t kLineMax = 255;
 // Rows of a page: the 22nd row due opens the next page, so a page holds 21.
 constexpr uint32_t kPageRows = 22;
 
@@ -277,8 +276,8 @@ void searchLog() {
   int readError = 0;
   {
     const OpenLog open(fs, handle);
-    con::LineReader reader(fs, handle, kLineMax);
-    std::string line;  // grows once, then each line reuses it
+    con::LineReader reader(fs, handle, kLogLineMax);
+    std::string& line = kv.LogLine;  // the load's line buffer: grown once, then reused
     std::array<char, 5> dayMonthBuffer;
     while (reader.next(line)) {
       if (!search::takesPart(line)) continue;
