@@ -259,7 +259,11 @@ void askViewMode() {
   con::write("   Date    start  end   frequency   call    connected time in/out");
   con::writeLineEnd();
   con::normalAttr();
+  // A long path or term wraps the first row and pushes the heading into the results window;
+  // the rows then start on a clean window instead of over the heading's remains.
+  const bool spilled = con::cursorRow() > 3;
   con::setWindow(1, 3, 80, 25);
+  if (spilled) con::clearWindow();
 }
 
 void searchLog() {

@@ -217,8 +217,6 @@ using con::testing::expectScreen;
 using con::testing::rowAttributes;
 using con::testing::rowText;
 
-constexpr const char* kLogPath = "/KV/LOG.KV";
-
 // The example log: two lines that are no entries, entries in both date forms, a short one,
 // all three line ends, and an entry after the end-of-file mark that must not be read.
 const std::string kLog = "KV connection log of PA3ABC\r\n" +
@@ -239,10 +237,13 @@ const char* const kRows[] = {
     "17.02.1992 10:20   Mhz                       820  minutes",
 };
 
+// The directory of the log, under /KV on the fake file system.
+std::string logDirectory;
+
 // The program of these tests: the menu's last line, then item 7 as the menu runs it.
 int itemSearch(const std::vector<std::string>&) {
   kv = State{};
-  kv.DefaultLogPath = "C:\\KV\\LOG.KV";
+  kv.DefaultLogPath = "C:\\KV\\" + (logDirectory.empty() ? "" : logDirectory + "\\") + "LOG.KV";
   con::moveCursor(1, 12);
   con::write("Make youre choice...........");
   askSearchItem();
@@ -268,20 +269,32 @@ struct SearchResult {
   const con::Screen& atWait() const { return run.flushes.back(); }
 };
 
-SearchResult runSearch(const std::string& keys, const std::string* log = &kLog,
-                       con::HeadlessBackend* backend = nullptr, bool interactive = false,
-                       int readFault = 0) {
+struct SearchSetUp {
+  const std::string* log = &kLog;  // nullptr: no log
+  con::HeadlessBackend* backend = nullptr;
+  bool interactive = false;
+  int readFault = 0;           // an errno value for the read after the first
+  std::string directory = "";  // of the log, below /KV
+};
+
+SearchResult runSearch(const std::string& keys, const SearchSetUp& setUp = {}) {
   con::FakeFileSystem files;
   files.addDirectory("/KV");
-  if (log) files.addFile(kLogPath, *log);
+  std::string path = "/KV/";
+  if (!setUp.directory.empty()) {
+    path += setUp.directory + "/";
+    files.addDirectory("/KV/" + setUp.directory);
+  }
+  if (setUp.log) files.addFile(path + "LOG.KV", *setUp.log);
   // The first read takes the whole small log; the fault strikes the read after it.
-  if (readFault) files.failOn(con::FakeFileSystem::Op::Read, readFault, 1);
+  if (setUp.readFault) files.failOn(con::FakeFileSystem::Op::Read, setUp.readFault, 1);
+  logDirectory = setUp.directory;
   con::testing::Run run;
   run.keys = keys;
   run.files = &files;
-  run.interactive = interactive;
+  run.interactive = setUp.interactive;
   SearchResult result;
-  result.run = con::testing::runProgram(run, itemSearch, backend);
+  result.run = con::testing::runProgram(run, itemSearch, setUp.backend);
   result.openFiles = files.openHandles();
   return result;
 }
@@ -372,6 +385,25 @@ TEST(ItemSearch, EveryEntryScrolling) {
   EXPECT_EQ(done.run.exitCode, 0);
   EXPECT_EQ(done.run.screen.window(), con::Rect{});
   EXPECT_EQ(rowText(done.run.screen, 24), "");
+}
+
+TEST(ItemSearch, LongPathWrapsTheFirstRow) {
+  // The heading is pushed into the results window: the rows start on a clean window, not
+  // over what is left of it.
+  SearchResult all = runSearch("c*\ra", {.directory = "PACKET-RADIO-CONNECTION-LOGS-OF-PA3ABC"});
+  const std::string first =
+      "Oke one moment while I am checking the file "
+      "C:\\KV\\PACKET-RADIO-CONNECTION-LOGS-OF-PA3ABC\\LOG.KV for : *";
+  expectScreen(all.atWait(),
+               rows({{1, first.substr(0, 80)},
+                     {2, first.substr(80)},
+                     {3, kRows[0]},
+                     {4, kRows[1]},
+                     {5, kRows[2]},
+                     {6, kRows[3]},
+                     {7, kRows[4]},
+                     {9, "Found 5 entries with *. Average connected time 183.2 minutes."},
+                     {25, spaceAt72("")}}));
 }
 
 TEST(ItemSearch, TermsMatchCallPrefixFrequencyAndDate) {
@@ -495,20 +527,20 @@ std::vector<std::string> pageOf(int first, int last) {
 TEST(ItemSearch, PagedDisplay) {
   // 21 rows fill a page: no prompt, the summary follows on the last row.
   const std::string log21 = numberedLog(21);
-  SearchResult one = runSearch("c*\rs", &log21);
+  SearchResult one = runSearch("c*\rs", {.log = &log21});
   std::vector<std::string> page = pageOf(1, 21);
   page[24] = spaceAt72("Found 21 entries with *. Average connected time  1.0 minutes.");
   expectScreen(one.atWait(), page);
 
   // The 22nd row opens a second page after the prompt.
   const std::string log22 = numberedLog(22);
-  SearchResult prompt = runSearch("c*\rs", &log22);
+  SearchResult prompt = runSearch("c*\rs", {.log = &log22});
   page = pageOf(1, 21);
   page[24] = kPrompt;
   expectScreen(prompt.atWait(), page);
   EXPECT_EQ(rowAttributes(prompt.atWait(), 24), std::string(15, '.') + std::string(35, 'K'));
 
-  SearchResult second = runSearch("c*\rsx", &log22);
+  SearchResult second = runSearch("c*\rsx", {.log = &log22});
   page = pageOf(22, 22);
   page[4] = "Found 22 entries with *. Average connected time  1.0 minutes.";
   page[24] = spaceAt72("");
@@ -516,7 +548,7 @@ TEST(ItemSearch, PagedDisplay) {
 
   // PgDn (0, then the scan code 81, a "Q") goes on like any other key, with no row lost.
   const std::string log30 = numberedLog(30);
-  SearchResult pageDown = runSearch("c*\rs\x1b[6~", &log30);
+  SearchResult pageDown = runSearch("c*\rs\x1b[6~", {.log = &log30});
   page = pageOf(22, 30);
   page[12] = "Found 30 entries with *. Average connected time  1.0 minutes.";
   page[24] = spaceAt72("");
@@ -524,7 +556,7 @@ TEST(ItemSearch, PagedDisplay) {
 
   // Q at the prompt ends the search: no summary, the log closed.
   for (const char* quit : {"c*\rsq", "c*\rsQ"}) {
-    SearchResult q = runSearch(quit, &log22);
+    SearchResult q = runSearch(quit, {.log = &log22});
     EXPECT_EQ(q.run.exitCode, 0) << quit;
     page = pageOf(1, 21);
     page[24] = kPrompt;
@@ -567,7 +599,8 @@ TEST(ItemSearch, KeyWhileScrollingStopsTheDisplay) {
     SCOPED_TRACE(c.answer);
     RowClock backend;
     backend.typeAt(5, c.answer);
-    SearchResult result = runSearch("c*\ra", &log, &backend, true);
+    SearchResult result =
+        runSearch("c*\ra", {.log = &log, .backend = &backend, .interactive = true});
     EXPECT_EQ(result.run.exitCode, c.exitCode);
     expectScreen(c.exitCode == 0 ? result.run.screen : result.atWait(), c.picture);
     EXPECT_EQ(result.openFiles, 0);
@@ -575,7 +608,7 @@ TEST(ItemSearch, KeyWhileScrollingStopsTheDisplay) {
 }
 
 TEST(ItemSearch, LogThatCannotBeOpenedOrRead) {
-  SearchResult missing = runSearch("c*\ra", nullptr);
+  SearchResult missing = runSearch("c*\ra", {.log = nullptr});
   expectScreen(missing.atWait(),
                rows({{1, "Oke one moment while I am checking the file C:\\KV\\LOG.KV for : *"},
                      {2, kHeading},
@@ -583,12 +616,12 @@ TEST(ItemSearch, LogThatCannotBeOpenedOrRead) {
                      {5, "Found 0 entries with *. Average connected time 0 minutes."},
                      {25, spaceAt72("")}}));
   EXPECT_EQ(missing.atWait().bellCount(), 1u);
-  SearchResult done = runSearch("c*\ra ", nullptr);
+  SearchResult done = runSearch("c*\ra ", {.log = nullptr});
   EXPECT_EQ(done.run.exitCode, 0);
 
   // A read that fails half-way is not passed off as the end of the log.
   const std::string unmarked = kLog.substr(0, kLog.find('\x1a'));  // read to the physical end
-  SearchResult failed = runSearch("c*\ra", &unmarked, nullptr, false, EIO);
+  SearchResult failed = runSearch("c*\ra", {.log = &unmarked, .readFault = EIO});
   std::vector<std::string> picture =
       rows({{1, "Oke one moment while I am checking the file C:\\KV\\LOG.KV for : *"},
             {2, kHeading},
