@@ -1,5 +1,5 @@
-// tinlock run as a program: passwords from a pipe, exit codes, failed output streams,
-// termination signals during a pass, and files over 2 GiB.
+// tinlock run as a program: typed in a terminal (tmux), with passwords from a pipe, exit
+// codes, failed output streams, termination signals during a pass, and files over 2 GiB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/rig/tmux.h"
 #include "tinlock/test_model.h"
 
 extern char** environ;
@@ -185,6 +186,16 @@ class TinlockProgram : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // Waits (at most ten seconds) until a pass has made its temporary output file.
+  bool waitForTemporary() const {
+    for (int i = 0; i < 1000; ++i) {
+      for (const std::string& name : names()) {
+        if (name.rfind(".tinlock-", 0) == 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 
   fs::path dir_;
 };
@@ -320,17 +331,7 @@ TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
     program.send("pw\n");
     const std::string block(64 * 1024, 'x');
     ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    // Wait until the pass writes its temporary file.
-    auto hasTemporary = [&] {
-      for (const std::string& name : names()) {
-        if (name.rfind(".tinlock-", 0) == 0) return true;
-      }
-      return false;
-    };
-    for (int i = 0; i < 1000 && !hasTemporary(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(hasTemporary());
+    ASSERT_TRUE(waitForTemporary());
     program.signal(c.signal);
     // More input wakes the read, and the next check acts on the signal.
     ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
@@ -358,6 +359,95 @@ TEST_F(TinlockProgram, FilesOverTwoGigabytes) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.end()[-2], "File: " + path("big") + "    FileSize : " + std::to_string(size));
   EXPECT_EQ(lines.back(), "Encoding 100%");
+}
+
+// In a terminal: the whole pass typed as a person would, with nothing of the password shown.
+TEST_F(TinlockProgram, TypedInATerminal) {
+  const std::string plain = someBytes(200000);
+  put("plain", plain);
+  struct Case {
+    std::string mode, input, output, password;
+    std::vector<std::string> picture;
+  };
+  const Case cases[] = {
+      {"C",
+       "plain",
+       "coded",
+       "Tmux Secret",
+       {"[Tinderlock] Encoding file, enter max. 26 character password for encoding.",
+        "Enter Password :", "File: " + path("plain") + "    FileSize : 200000", "Encoding 100%"}},
+      {"d",
+       "coded",
+       "back",
+       "tmux secret",
+       {"[Tinderlock] Decoding file, enter password for Decoding.",
+        "Use Password :", "File: " + path("coded") + "    FileSize : 200000", "Decoding 100%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    rig::Tmux t;
+    ASSERT_TRUE(
+        t.start(rig::Program(rig::binary("tinlock"), {c.mode, path(c.input), path(c.output)})));
+    ASSERT_TRUE(t.waitFor("Password :"));
+    t.type(c.password);
+    t.key("Enter");
+    ASSERT_TRUE(t.waitFor("100%"));
+    EXPECT_EQ(t.exitCode(), 0);
+    std::vector<std::string> expected = kBanner;
+    expected.insert(expected.end(), c.picture.begin(), c.picture.end());
+    std::vector<std::string> rows = t.screen().rows();
+    rows.resize(std::min(rows.size(), expected.size()));
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(t.sttyAfter(), t.sttyBefore());
+  }
+  EXPECT_TRUE(get("coded") ==
+              tinlock::model::code(plain, tinlock::model::seed("Tmux Secret"), false));
+  EXPECT_TRUE(get("back") == plain);
+}
+
+TEST_F(TinlockProgram, CtrlCAtThePasswordInATerminal) {
+  put("in", "data");
+  put("old", "old output");
+  for (const char* output : {"new", "old"}) {
+    SCOPED_TRACE(output);
+    rig::Tmux t;
+    ASSERT_TRUE(t.start(rig::Program(rig::binary("tinlock"), {"C", path("in"), path(output)})));
+    ASSERT_TRUE(t.waitFor("Enter Password :"));
+    t.type("half a pass");
+    t.key("C-c");
+    EXPECT_EQ(t.exitCode(), 255);
+    EXPECT_TRUE(t.screen().contains("Enter Password : ^C"));
+    EXPECT_EQ(t.sttyAfter(), t.sttyBefore());
+    EXPECT_EQ(names(), (std::vector<std::string>{"in", "old"}));
+    EXPECT_EQ(get("old"), "old output");
+  }
+}
+
+// A long pass (here one that waits on its input) stops at Ctrl-C and leaves no trace.
+TEST_F(TinlockProgram, CtrlCDuringThePassInATerminal) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  // Non-blocking: once the program has gone, a full pipe must not hold the test up.
+  const int feed = open(path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(feed, 0);
+  put("out", "old output");
+  rig::Tmux t;
+  ASSERT_TRUE(t.start(rig::Program(rig::binary("tinlock"), {"C", path("fifo"), path("out")})));
+  ASSERT_TRUE(t.waitFor("Enter Password :"));
+  t.type("pw");
+  t.key("Enter");
+  ASSERT_TRUE(waitForTemporary());
+  t.key("C-c");
+  // The pass notices the key once its read of the input returns.
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 1000 && !t.exited(); ++i) {
+    [[maybe_unused]] const ssize_t put = write(feed, block.data(), block.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(t.exitCode(), 255);
+  close(feed);
+  EXPECT_EQ(t.sttyAfter(), t.sttyBefore());
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
+  EXPECT_EQ(get("out"), "old output");
 }
 
 }  // namespace
