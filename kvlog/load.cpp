@@ -29,14 +29,6 @@ void closeLog() {
   kv.LogFile = -1;
 }
 
-}  // namespace
-
-const std::string& currentLogPath() {
-  return kv.UsingChosenLog ? kv.ChosenLogPath : kv.DefaultLogPath;
-}
-
-namespace {
-
 using tallyindex::load64;
 
 // Bit 7 of each byte of x that equals c, and no other bit (exact, without false matches).
@@ -101,6 +93,10 @@ void tallyField(Tally& table, std::string_view field, const char* lineEnd) {
 }
 
 }  // namespace
+
+const std::string& currentLogPath() {
+  return kv.UsingChosenLog ? kv.ChosenLogPath : kv.DefaultLogPath;
+}
 
 LineFields lineFields(std::string_view line) {
   LineFields f;
