@@ -149,6 +149,15 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
   }
 }
 
+TEST(Encoder, AnUnreadableInputIsNotFound) {
+  con::FakeFileSystem files;
+  files.addFile("secret", "cannot be read", 0200);
+  const auto result = runTinlock({"C", "secret", "out"}, "pw\r", files);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(lastLine(result.screen), "[Tinderlock Error] File not found : secret");
+  EXPECT_FALSE(files.exists("out"));
+}
+
 // Hard links are tried on the real file system (pass_test.cpp).
 TEST(Encoder, SameFileIsRefusedBeforeThePassword) {
   struct Case {
