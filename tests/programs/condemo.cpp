@@ -1,11 +1,13 @@
 // A small program that drives the console through one scene, for the tests of the
-// backends: condemo SCENE. Every scene is in the table below.
+// backends: condemo SCENE. Every scene is in the table below; condemo --model SCENE prints
+// the screen the headless backend makes of it.
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "console/headless.h"
 
 namespace {
 
@@ -171,6 +173,117 @@ int scrollModelScene() {
   return 0;
 }
 
+// A double-line box holding text in every role: normal, bright, reverse, blinking, colours.
+int boxScene() {
+  con::clearWindow();
+  con::showCursor(false);
+  con::moveCursor(5, 2);
+  con::writeChar(201);
+  for (int i = 0; i < 50; ++i) con::writeChar(205);
+  con::writeChar(187);
+  for (int row = 3; row <= 9; ++row) {
+    con::moveCursor(5, row);
+    con::writeChar(186);
+    con::moveCursor(56, row);
+    con::writeChar(186);
+  }
+  con::moveCursor(5, 10);
+  con::writeChar(200);
+  for (int i = 0; i < 50; ++i) con::writeChar(205);
+  con::writeChar(188);
+  con::moveCursor(7, 3);
+  con::write("Normal ");
+  con::brightOn();
+  con::write("bright");
+  con::normalAttr();
+  con::moveCursor(7, 4);
+  con::setForeground(0);
+  con::setBackground(7);
+  con::write(" DL1ABC ");
+  con::normalAttr();
+  con::write(" ");
+  con::setForeground(0x8F);
+  con::write("blinking bright");
+  con::normalAttr();
+  con::moveCursor(7, 5);
+  con::setForeground(0x80);
+  con::setBackground(7);
+  con::write("Space.");
+  con::normalAttr();
+  con::moveCursor(7, 6);
+  for (int color = 0; color < 16; ++color) {
+    con::setForeground(color);
+    con::setBackground(color < 8 ? 1 : 4);
+    con::write("#");
+  }
+  con::normalAttr();
+  con::moveCursor(7, 7);
+  con::setForeground(14);
+  con::setBackground(1);
+  con::write(" yellow on blue ");
+  con::normalAttr();
+  con::moveCursor(1, 12);
+  con::write("Press a key.");
+  con::readKey();
+  con::showCursor(true);
+  con::moveCursor(1, 13);
+  line("bye");
+  return 0;
+}
+
+// Every code output once on a full screen: 252 glyphs in a grid; 7, 8, 10 and 13 act.
+int codesScene() {
+  con::clearWindow();
+  line("All 256 codes:");
+  for (int code = 0; code < 256; ++code) {
+    if (code % 32 == 0) con::moveCursor(1, 3 + code / 32);
+    con::writeChar(static_cast<uint8_t>(code));
+  }
+  con::moveCursor(1, 13);
+  con::write("Press a key.");
+  con::readKey();
+  return 0;
+}
+
+// A narrow window with a background of its own, written past its bottom so that it scrolls.
+int windowScene() {
+  con::clearWindow();
+  line("A narrow window:");
+  con::setWindow(30, 5, 50, 15);
+  con::setBackground(1);
+  con::setForeground(15);
+  con::clearWindow();
+  for (int i = 1; i <= 30; ++i) {
+    con::write("line ");
+    con::writeInt(i);
+    if (i % 7 == 0) con::write(" that is too long for the window");
+    con::writeLineEnd();
+  }
+  con::normalAttr();
+  con::setWindow(1, 1, 80, 25);
+  con::moveCursor(1, 20);
+  con::write("Press a key.");
+  con::readKey();
+  return 0;
+}
+
+// Inline progress, as a file encoder shows it: a figure over the last, on the row above.
+int progressScene() {
+  line("[Demo] Coding a file.");
+  line("File: demo.bin    FileSize : 12345");
+  line("Working");
+  con::moveCursor(1, con::cursorRow() - 1);
+  for (int q = 0; q <= 100; q += 10) {
+    con::moveCursor(9, con::cursorRow());
+    con::writeInt(q);
+    con::write("%  ");
+    con::delayMs(5);
+  }
+  con::moveCursor(9, con::cursorRow());
+  line("100%");
+  return 0;
+}
+
 struct Scene {
   const char* name;
   int (*run)();
@@ -187,15 +300,41 @@ static const Scene kScenes[] = {
     {"flood", floodScene},              // endless output
     {"scroll", scrollScene},            // a million rows through a window (bench/)
     {"scrollmodel", scrollModelScene},  // a million scrolls of the model alone (bench/)
+    {"box", boxScene},                  // a full screen: a box, every attribute role
+    {"codes", codesScene},              // a full screen: every code
+    {"window", windowScene},            // a full screen: a narrow window that scrolls
+    {"progress", progressScene},        // inline: a progress figure on the row above
 };
 
 }  // namespace
 
+// condemo --model SCENE: the scene on the headless backend, standard input typed as keys;
+// prints the screen at the last key wait (or at the end) for the terminal tests to compare:
+// a line per row of 80 cells as hex character and attribute, then the cursor.
+int printModel(int (*scene)()) {
+  std::string keys;
+  for (int c; (c = std::getchar()) != EOF;) keys += static_cast<char>(c);
+  con::HeadlessBackend backend(true);
+  backend.type(keys);
+  const int code = con::run(backend, scene);
+  const con::Screen& shown =
+      code == 255 && !backend.flushes().empty() ? backend.flushes().back() : backend.finalScreen();
+  for (int y = 0; y < con::kScreenRows; ++y) {
+    for (int x = 0; x < con::kScreenColumns; ++x)
+      std::printf("%02x%02x", shown.at(x, y).ch, shown.at(x, y).attr);
+    std::printf("\n");
+  }
+  std::printf("cursor %d %d %d\n", shown.cursorX(), shown.cursorY(), shown.cursorVisible() ? 1 : 0);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::vector<std::string> words = con::commandWords(argc, argv);
+  const bool model = !words.empty() && words[0] == "--model";
+  const std::size_t at = model ? 1 : 0;
   for (const Scene& scene : kScenes)
-    if (!words.empty() && words[0] == scene.name)
-      return con::run(con::standardBackend(), scene.run);
+    if (words.size() > at && words[at] == scene.name)
+      return model ? printModel(scene.run) : con::run(con::standardBackend(), scene.run);
   std::fprintf(stderr, "usage: condemo SCENE (");
   for (const Scene& scene : kScenes) std::fprintf(stderr, " %s", scene.name);
   std::fprintf(stderr, " )\n");

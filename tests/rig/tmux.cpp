@@ -46,6 +46,7 @@ run() {
 rc=$?
 while jobs -s > "$dir/jobs" && [ -s "$dir/jobs" ]; do
   stty -g > "$dir/stty.stopped.tmp" && mv "$dir/stty.stopped.tmp" "$dir/stty.stopped"
+  printf '\n[1]+  Stopped\n'
   : > "$dir/stopped"
   read -r _ < "$dir/resume"
   rm -f "$dir/stopped"
@@ -355,6 +356,15 @@ Capture Tmux::screen() {
   while (static_cast<int>(cap.cells.size()) < cap.size.rows)
     cap.cells.emplace_back(static_cast<std::size_t>(cap.size.columns));
   return cap;
+}
+
+std::vector<std::string> Tmux::history() {
+  const std::string out = tmux({"capture-pane", "-p", "-S", "-", "-E", "-", "-t", kSession});
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(trimEnd(line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 bool Tmux::waitFor(std::string_view text) {

@@ -129,6 +129,8 @@ class Tmux {
   bool waitFor(std::string_view text);
   bool waitFor(const std::function<bool(const Capture&)>& condition);
   Capture screen();
+  // Every line of the pane, its scrollback first, trailing blanks and empty lines dropped.
+  std::vector<std::string> history();
 
   // The program's process id (waits until it has started); -1 if it never did.
   pid_t pid();
@@ -137,7 +139,8 @@ class Tmux {
   // -1 at the deadline.
   int exitCode();
   bool exited();
-  // The job is stopped (Ctrl-Z, SIGTSTP): waits for it; then resume() runs `fg`.
+  // The job is stopped (Ctrl-Z, SIGTSTP): waits for it. The shell writes "[1]+  Stopped"
+  // on a line of its own, as a shell does; resume() then runs `fg`.
   bool waitStopped();
   void resume();
   // The pane's size changes, as when a window is resized.
