@@ -4,8 +4,10 @@ ASAN_BUILD ?= build/asan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_ARGS ?=
+FUZZ_BUILD ?= build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all run test clean deps configure install package screenshots
+.PHONY: all run test clean deps configure install package screenshots fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +29,14 @@ test: deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (clang), run for FUZZ_SECONDS in all: make fuzz FUZZ_SECONDS=600.
+fuzz:
+	@tools/install-deps fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_WERROR=ON $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # make install PREFIX=/opt/kv (default /usr/local); DESTDIR=... stages it for a package.
 install: all
