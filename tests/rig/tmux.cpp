@@ -176,9 +176,10 @@ void applySgr(const std::string& params, Cell& pen) {
   }
 }
 
-std::vector<Cell> parseRow(std::string_view line, int columns) {
+// The pen goes on from row to row: tmux writes an attribute change only where it changes,
+// so a row that continues the attributes of the row above starts without one.
+std::vector<Cell> parseRow(std::string_view line, int columns, Cell& pen) {
   std::vector<Cell> row;
-  Cell pen;
   for (std::size_t i = 0; i < line.size();) {
     const unsigned char b = static_cast<unsigned char>(line[i]);
     if (b == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
@@ -351,8 +352,9 @@ Capture Tmux::screen() {
       cap.size.rows;
   cap.cursorVisible = visible != 0;
   std::string line;
+  Cell pen;
   while (static_cast<int>(cap.cells.size()) < cap.size.rows && std::getline(in, line))
-    cap.cells.push_back(parseRow(line, cap.size.columns));
+    cap.cells.push_back(parseRow(line, cap.size.columns, pen));
   while (static_cast<int>(cap.cells.size()) < cap.size.rows)
     cap.cells.emplace_back(static_cast<std::size_t>(cap.size.columns));
   return cap;
