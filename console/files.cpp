@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/console.h"
+
 namespace con {
 namespace {
 
@@ -56,6 +58,13 @@ int openNonBlocking(const std::string& path, int flags, mode_t mode, FileHandle*
   return 0;
 }
 
+// A signal cut a blocking read or write short (a FIFO that waits for its writer): the
+// console acts on a Ctrl-Break or termination now, else the call is made again.
+bool interruptionHandled() {
+  checkBreak();
+  return true;
+}
+
 class RealFileSystem : public FileSystem {
  public:
   int openRead(const std::string& path, FileHandle* out) override {
@@ -85,7 +94,7 @@ class RealFileSystem : public FileSystem {
     ssize_t n;
     do {
       n = ::read(file, buffer, size);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && interruptionHandled());
     if (n < 0) {
       *got = 0;
       return errno;
@@ -97,7 +106,7 @@ class RealFileSystem : public FileSystem {
     ssize_t n;
     do {
       n = ::write(file, buffer, size);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && interruptionHandled());
     if (n < 0) {
       *put = 0;
       return errno;

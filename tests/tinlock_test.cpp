@@ -332,9 +332,8 @@ TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
     const std::string block(64 * 1024, 'x');
     ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
     ASSERT_TRUE(waitForTemporary());
+    // The read that waits for more input is cut short by the signal, which is acted on.
     program.signal(c.signal);
-    // More input wakes the read, and the next check acts on the signal.
-    ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
     const Outcome run = program.finish();
     close(feed);
     EXPECT_EQ(run.exitCode, 128 + c.signal);
