@@ -72,11 +72,25 @@ void sortCalls() {
   sortRange(1, static_cast<int32_t>(kv.CallCount));
 }
 
+namespace {
+
+bool nameBefore(const TallySlot& a, const TallySlot& b) {
+  return a.name < b.name;
+}
+
 // Quicksort with the middle slot as pivot. It recurses into the smaller part and loops
-// over the larger one, so the depth stays logarithmic whatever order the log has.
-void sortRange(int32_t lo, int32_t hi) {
+// over the larger one, so the depth stays logarithmic whatever order the log has; a log
+// crafted to make every pivot poor runs out of partitions and has its range heap-sorted,
+// which gives the same order, as the names are distinct.
+void sortWithin(int32_t lo, int32_t hi, int partitionsLeft) {
   std::vector<TallySlot>& t = kv.SortedCallTally;
   while (lo < hi) {
+    if (partitionsLeft-- == 0) {
+      const auto first = t.begin() + (lo - 1), last = t.begin() + hi;
+      std::make_heap(first, last, nameBefore);
+      std::sort_heap(first, last, nameBefore);
+      return;
+    }
     int32_t i = lo;
     int32_t j = hi;
     const std::string pivot = t[static_cast<std::size_t>(lo + (hi - lo) / 2 - 1)].name;
@@ -90,13 +104,21 @@ void sortRange(int32_t lo, int32_t hi) {
       }
     }
     if (j - lo < hi - i) {
-      sortRange(lo, j);
+      sortWithin(lo, j, partitionsLeft);
       lo = i;
     } else {
-      sortRange(i, hi);
+      sortWithin(i, hi, partitionsLeft);
       hi = j;
     }
   }
+}
+
+}  // namespace
+
+void sortRange(int32_t lo, int32_t hi) {
+  int partitions = 0;
+  for (int64_t n = static_cast<int64_t>(hi) - lo + 1; n > 1; n >>= 1) partitions += 2;
+  sortWithin(lo, hi, partitions + 8);
 }
 
 void swapCalls(int32_t a, int32_t b) {

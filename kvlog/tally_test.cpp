@@ -130,9 +130,10 @@ TEST_F(TallyTest, SortedCallsFollowTheNameOrder) {
   }
 }
 
-// Presorted, reversed, organ-pipe, shuffled and middle-heavy logs all end in name order.
+// Presorted, reversed, organ-pipe, shuffled and middle-heavy logs all end in name order,
+// at a size where a quicksort left to poor pivots would not finish.
 TEST_F(TallyTest, LargeSortsInAnyOrder) {
-  const int n = 4000;
+  const int n = 100000;
   std::vector<std::string> ascending;
   for (int i = 0; i < n; ++i) {
     char name[8];
