@@ -99,8 +99,11 @@ bool fileExists(const std::string& name) {
   con::FileSystem& fs = con::fileSystem();
   con::FileHandle file;
   if (fs.openRead(name, &file) != 0) return false;
+  // A directory opens here but could not be opened on the system the encoder comes from.
+  con::FileInfo info;
+  const bool directory = fs.infoOf(file, &info) == 0 && info.type == con::FileType::Directory;
   fs.close(file);
-  return true;
+  return !directory;
 }
 
 void runEncoder() {

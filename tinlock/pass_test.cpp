@@ -298,12 +298,12 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
     std::string line;
     std::string above;  // the row above the error line stays as it was
   };
-  // The calls before the pass: fileExists opens and closes the input; the same-file test
-  // asks about both names; an existing output is probed (opened and closed).
+  // The calls before the pass: fileExists opens the input, asks what it is and closes it;
+  // the same-file test asks about both names; an existing output is probed (opened and closed).
   const Case cases[] = {
       {"open the input", Op::OpenRead, EACCES, 1, false, "Runtime error 013 at 0000:0118.",
        "Enter Password :"},
-      {"input size", Op::Info, EIO, 2, false, "Runtime error 005 at 0000:012D.",
+      {"input size", Op::Info, EIO, 3, false, "Runtime error 005 at 0000:012D.",
        "Enter Password :"},
       {"probe the output", Op::OpenWrite, EACCES, 0, true, "Runtime error 013 at 0000:0163.",
        "Encoding"},
@@ -427,7 +427,7 @@ TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
       {path("in"), path("nodir/out"), ENOENT, "Runtime error 002 at 0000:0163."},
       {path("in"), path("in/out"), ENOTDIR, "Runtime error 020 at 0000:0163."},
       {path("in"), path("adir"), EISDIR, "Runtime error 021 at 0000:0163."},
-      {path("adir"), path("out"), EISDIR, "Runtime error 021 at 0000:01B4."},
+      {path("adir"), path("out"), 1, "[Tinderlock Error] File not found : " + path("adir")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
