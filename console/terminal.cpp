@@ -106,8 +106,11 @@ void TerminalPainter::repaintIfNeeded(const Screen& model, std::string& out) {
   }
   freshLine_ = false;
   view_.bells = bells;
-  // The cursor's state is unknown: the render sends the model's.
-  view_.cursorVisible = !model.cursorVisible();
+  if (cursorUnknown_) {
+    // The shell or the notice may have changed it: the render sends the model's.
+    view_.cursorVisible = !model.cursorVisible();
+    cursorUnknown_ = false;
+  }
 }
 
 void TerminalPainter::paint(const Screen& model, std::string& out) {
@@ -123,6 +126,7 @@ void TerminalPainter::paint(const Screen& model, std::string& out) {
       out += smallTerminalNotice(columns_, lines_);
       noticeShown_ = true;
       repaint_ = false;
+      cursorUnknown_ = true;
     }
     if (model.bellCount() > view_.bells) out += '\a';
     view_.bells = model.bellCount();
@@ -145,6 +149,7 @@ void TerminalPainter::resize(int columns, int lines) {
   lines_ = lines;
   repaint_ = true;
   freshLine_ = true;
+  cursorUnknown_ = true;
 }
 
 void TerminalPainter::suspend(const Screen& model, std::string& out) {
@@ -160,6 +165,7 @@ void TerminalPainter::suspend(const Screen& model, std::string& out) {
 void TerminalPainter::resume() {
   repaint_ = true;
   freshLine_ = false;
+  cursorUnknown_ = true;
 }
 
 void TerminalPainter::finish(const Screen& model, std::string& out) {

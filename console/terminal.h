@@ -55,6 +55,7 @@ class TerminalPainter {
   bool repaint_ = false;    // the terminal's contents are not what the view says
   bool freshLine_ = false;  // inline: start a new line before repainting
   bool noticeShown_ = false;
+  bool cursorUnknown_ = false;  // shown or hidden by someone else since the last paint
   std::vector<Row> scrolled_;  // rows that left the model since the last paint
   std::string pending_;        // bytes for rows that did not fit in scrolled_
 };

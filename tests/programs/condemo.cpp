@@ -222,6 +222,12 @@ int boxScene() {
   con::setBackground(1);
   con::write(" yellow on blue ");
   con::normalAttr();
+  // A reverse bar that runs over the end of a row onto the next.
+  con::moveCursor(72, 20);
+  con::setForeground(0);
+  con::setBackground(7);
+  con::write(" TOTAL 1234 ");
+  con::normalAttr();
   con::moveCursor(1, 12);
   con::write("Press a key.");
   con::readKey();
