@@ -157,10 +157,11 @@ std::string screenSvg(const con::Screen& screen, const SvgOptions& options) {
   out += "<title>";
   appendEscaped(out, options.title);
   out += "</title>\n";
-  // Blinking cells are shown half of a 0.9 s period, as on the PC's text screen.
+  // Blinking cells are shown half of a 0.9 s period, as on the PC's text screen. At 16.6 px
+  // a monospace advance is the cell width, also where a renderer places a run as a whole.
   out +=
       "<style>text{font-family:'DejaVu Sans Mono','Liberation Mono',Consolas,Menlo,monospace;"
-      "font-size:17.2px;white-space:pre}.blink{animation:blink 0.9s step-end infinite}"
+      "font-size:16.6px;white-space:pre}.blink{animation:blink 0.9s step-end infinite}"
       "@keyframes blink{50%{opacity:0}}</style>\n";
   out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + kPalette[0] + "\"/>\n";
   out += "<g transform=\"translate(" + std::to_string(kMargin) + "," + std::to_string(kMargin) +
