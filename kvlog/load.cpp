@@ -61,14 +61,15 @@ std::string_view callField(std::string_view line) {
   std::size_t n = std::min<std::size_t>(line.size() - 50, 6);
   if (line.size() >= 58) {
     const uint64_t w = load64(call);
-    // A "-" in the first three places is part of the call.
-    n = std::min(n, firstByte(bytesEqual(w, '-') & 0x0000808080000000u, 6));
+    // The first "-" cuts the call, unless it stands in the first three places.
+    const std::size_t dash = firstByte(bytesEqual(w, '-') & 0x0000808080808080u, 6);
+    if (dash >= 3) n = std::min(n, dash);
     n = std::min(n, firstByte(bytesEqual(w, ' ') & 0x0000808080808080u, 6));
     return {call, n};
   }
-  for (std::size_t i = 3; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (call[i] == '-') {
-      n = i;
+      if (i >= 3) n = i;
       break;
     }
   }
