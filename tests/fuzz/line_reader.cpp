@@ -8,34 +8,12 @@
 
 #include "console/files.h"
 #include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/log_lines.h"
 
 namespace {
 
 constexpr std::size_t kMaxLengths[8] = {255, 255, 1, 6, 52, 53, 254, 256};
 constexpr std::size_t kReaderBuffer = 64 * 1024;  // what one read asks for at most
-
-// CR LF, a lone CR or a lone LF end a line; code 26 ends the file; a last line without a line
-// end counts when it holds something; lines are cut to maxLength.
-std::vector<std::string> referenceLines(const std::string& bytes, std::size_t maxLength) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // bytes of an unfinished line were seen
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == 26) break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line.substr(0, maxLength));
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      continue;
-    }
-    line.push_back(c);
-    open = true;
-  }
-  if (open) lines.push_back(line.substr(0, maxLength));
-  return lines;
-}
 
 }  // namespace
 
@@ -74,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(fs.close(file) == 0);
 
   // Text before the read error is read as if the file ended there.
-  FUZZ_CHECK(lines == referenceLines(content.substr(0, delivered), maxLength));
+  FUZZ_CHECK(lines == fuzz::referenceLines(content.substr(0, delivered), maxLength));
   const bool faulted = fault >= 200 && delivered < content.size() &&
                        content.substr(0, delivered).find('\x1a') == std::string::npos;
   if (faulted) FUZZ_CHECK(reader.error() == EIO);
