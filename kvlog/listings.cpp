@@ -48,6 +48,25 @@ void writeSide(int inner, int before = 0, std::string_view text = {}) {
   con::writeChar(kDoubleVertical);
 }
 
+// A totals box in reverse video from (left, top): a double border round `inner` columns,
+// `sides` blank side lines, then "Press a key." after `before` blanks. The window is one
+// column wider than the box, so that a line's last character neither wraps nor scrolls; that
+// column stays blank.
+void drawTotalsBox(int left, int top, int inner, int sides, int before) {
+  con::setWindow(left, top, left + inner + 2, top + sides + 2);
+  con::clearWindow();
+  reverseVideo();
+  writeBorder(kDoubleCornerTopLeft, kDoubleCornerTopRight, inner);
+  con::writeLineEnd();
+  for (int i = 0; i < sides; ++i) {
+    writeSide(inner);
+    con::writeLineEnd();
+  }
+  writeSide(inner, before, "Press a key.");
+  con::writeLineEnd();
+  writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, inner);
+}
+
 bool isSearchCall(const std::string& name) {
   for (const std::string& entry : kv.SearchCallList) {
     if (entry.empty()) break;
@@ -90,16 +109,7 @@ void listCalls(const std::vector<TallySlot>& table) {
   }
   waitForSpace();
 
-  con::setWindow(22, 10, 58, 13);
-  con::clearWindow();
-  reverseVideo();
-  writeBorder(kDoubleCornerTopLeft, kDoubleCornerTopRight, 34);
-  con::writeLineEnd();
-  writeSide(34);
-  con::writeLineEnd();
-  writeSide(34, 11, "Press a key.");
-  con::writeLineEnd();
-  writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, 34);
+  drawTotalsBox(22, 10, 34, 1, 11);
   con::setWindow(23, 11, 57, 12);
   con::moveCursor(8, 1);
   con::write("Total of ");
@@ -174,18 +184,7 @@ void listDates() {
   waitForSpace();
   if (listed == 0) return;  // no box, and no average over no days
 
-  con::setWindow(20, 10, 60, 14);
-  con::clearWindow();
-  reverseVideo();
-  writeBorder(kDoubleCornerTopLeft, kDoubleCornerTopRight, 38);
-  con::writeLineEnd();
-  writeSide(38);
-  con::writeLineEnd();
-  writeSide(38);
-  con::writeLineEnd();
-  writeSide(38, 12, "Press a key.");
-  con::writeLineEnd();
-  writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, 38);
+  drawTotalsBox(20, 10, 38, 2, 12);
   const uint32_t connections = connectionCount(kv.TotalLines);
   con::setWindow(21, 11, 57, 13);
   con::moveCursor(3, 1);
