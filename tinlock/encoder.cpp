@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/files.h"
 #include "tinlock/tinlock.h"
 
@@ -74,7 +75,7 @@ void writeLines(const std::string_view (&lines)[N]) {
 
 [[noreturn]] void errorEnd(std::string_view message, const std::string& name) {
   con::write(message);
-  writeLine(name);
+  writeLine(shownName(name));
   con::exitProgram(kErrorExit);
 }
 
@@ -93,7 +94,45 @@ void consoleWriteFailed(int error) {
   con::exitProgram(error);
 }
 
+// The length of the well-formed UTF-8 sequence at the start of text and its code point, or 0.
+std::size_t utf8Sequence(std::string_view text, char32_t* codePoint) {
+  const auto lead = static_cast<uint8_t>(text[0]);
+  const std::size_t length = lead > 0xF4    ? 0
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC2 ? 2
+                                            : 0;
+  if (length == 0 || text.size() < length) return 0;
+  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below: an overlong form
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<uint8_t>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  *codePoint = code;
+  return length;
+}
+
 }  // namespace
+
+std::string shownName(std::string_view name) {
+  std::string shown;
+  while (!name.empty()) {
+    char32_t code = 0;
+    const std::size_t length = utf8Sequence(name, &code);
+    if (length == 0) {
+      shown += name[0];
+      name.remove_prefix(1);
+      continue;
+    }
+    const int cell = con::unicodeToCp437(code);
+    shown += cell < 0 ? '?' : static_cast<char>(cell);
+    name.remove_prefix(length);
+  }
+  return shown;
+}
 
 bool fileExists(const std::string& name) {
   con::FileSystem& fs = con::fileSystem();

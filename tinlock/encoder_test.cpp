@@ -1,6 +1,7 @@
 // The command line: banner, help, usage and the argument checks, with their exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,35 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
     EXPECT_EQ(files.contents("in"), "some input");
     EXPECT_EQ(files.exists("out"), c.exitCode == 0 && c.args.size() == 3);
     EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+// Names arrive as UTF-8 and are shown in the cells of their characters.
+TEST(Encoder, FileNamesShowTheCharactersTyped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    std::string line;  // the screen row that shows the name
+  };
+  const Case cases[] = {
+      {{"C", "Übung-café.txt", "out"}, "", "[Tinderlock Error] File not found : Übung-café.txt"},
+      {{"C", "日本", "out"}, "", "[Tinderlock Error] File not found : ??"},
+      // Not UTF-8 (Latin-1 "été"): each byte shows as its own code.
+      {{"C", "\xE9t\xE9", "out"}, "", "[Tinderlock Error] File not found : ΘtΘ"},
+      {{"C", "naïve", "out"}, "pw\r", "File: naïve    FileSize : 10"},
+      {{"C", "naïve", "./naïve"},
+       "",
+       "[Tinderlock Error] Input and output are the same file : ./naïve"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    con::FakeFileSystem files;
+    files.addFile("naïve", "some input");
+    const auto result = runTinlock(c.args, c.keys, files);
+    const std::vector<std::string> rows = screenText(result.screen);
+    std::string shown;
+    for (const std::string& row : rows) shown += row + "\n";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.line), rows.end()) << shown;
   }
 }
 
