@@ -163,14 +163,35 @@ void PipedBackend::start(Screen& screen) {
   signals::install();
   inputIsTerminal_ = ::isatty(inputFd_) == 1;
   if (inputIsTerminal_ && ::tcgetattr(inputFd_, &savedTerminal_) == 0) {
-    // Keys one by one and without echo; Ctrl-C still raises SIGINT.
-    termios raw = savedTerminal_;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    terminalChanged_ = ::tcsetattr(inputFd_, TCSANOW, &raw) == 0;
+    signals::installTerminal();
+    signals::armEmergency(inputFd_, savedTerminal_, outputFd_, "");
+    takeKeysOneByOne();
   }
   output_.start(screen);
+}
+
+void PipedBackend::takeKeysOneByOne() {
+  // Keys one by one and without echo; Ctrl-C still raises SIGINT, Ctrl-Z SIGTSTP.
+  termios raw = savedTerminal_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminalChanged_ = ::tcsetattr(inputFd_, TCSANOW, &raw) == 0;
+}
+
+void PipedBackend::handleStopAndContinue() {
+  if (!terminalChanged_) return;
+  if (signals::takeStop()) {
+    ::tcsetattr(inputFd_, TCSANOW, &savedTerminal_);
+    signals::stopProcess(false);
+    signals::takeContinue();
+    // Continued: the shell's settings are those to come back to.
+    if (::tcgetattr(inputFd_, &savedTerminal_) == 0)
+      signals::armEmergency(inputFd_, savedTerminal_, outputFd_, "");
+    takeKeysOneByOne();
+  }
+  // Continued after a stop not seen here (SIGSTOP): the shell may have reset the terminal.
+  if (signals::takeContinue()) takeKeysOneByOne();
 }
 
 void PipedBackend::flush(const Screen& screen, FlushReason why) {
@@ -181,6 +202,10 @@ void PipedBackend::finish(const Screen& screen, int) {
   if (terminalChanged_) {
     ::tcsetattr(inputFd_, TCSANOW, &savedTerminal_);
     terminalChanged_ = false;
+  }
+  if (inputIsTerminal_) {
+    signals::disarmEmergency();
+    signals::uninstallTerminal();
   }
   output_.finish(screen);
 }
@@ -206,9 +231,16 @@ int PipedBackend::readByte(int timeoutMs) {
 int PipedBackend::readRawByte(int timeoutMs) {
   if (inputStart_ < inputEnd_) return input_[inputStart_++];
   if (inputEnded_) return kEndOfInput;
-  pollfd wait = {inputFd_, POLLIN, 0};
-  const int ready = ::poll(&wait, 1, timeoutMs);
+  // A terminal's stop and continue must be seen while the wait goes on.
+  const int wakeFd = terminalChanged_ ? signals::wakeFd() : -1;
+  pollfd wait[2] = {{inputFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const int ready = ::poll(wait, wakeFd >= 0 ? 2 : 1, timeoutMs);
   if (ready == 0 || (ready < 0 && errno == EINTR)) return kNoByte;
+  if (wakeFd >= 0 && wait[1].revents) {
+    signals::drainWake();
+    handleStopAndContinue();
+    return kNoByte;
+  }
   const ssize_t got = ready > 0 ? ::read(inputFd_, input_.data(), input_.size()) : -1;
   if (got > 0) {
     inputStart_ = 1;
@@ -233,6 +265,7 @@ void PipedBackend::sleepMs(int ms) {
 }
 
 bool PipedBackend::takeBreakRequest() {
+  handleStopAndContinue();
   return signals::takeInterrupt();
 }
 

@@ -52,7 +52,8 @@ class PipedOutput : public ScrollObserver {
 };
 
 // Standard input and output when they are not one terminal. When standard input is a
-// terminal (output redirected), it is read key by key without echo, and keyPending sees it.
+// terminal (output redirected), it is read key by key without echo, and keyPending sees it;
+// a stop gives the terminal back as it was and `fg` takes it again, and so does a crash.
 class PipedBackend : public Backend {
  public:
   explicit PipedBackend(int inputFd = 0, int outputFd = 1);
@@ -69,6 +70,9 @@ class PipedBackend : public Backend {
 
  private:
   int readRawByte(int timeoutMs);
+  void takeKeysOneByOne();
+  // Acts on a stop or a continue that arrived while the terminal is in key mode.
+  void handleStopAndContinue();
 
   int inputFd_, outputFd_;
   bool inputIsTerminal_ = false;

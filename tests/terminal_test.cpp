@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -310,6 +312,47 @@ TEST(TerminalWaysOut, RestoreTheTerminal) {
     EXPECT_EQ(t.exitCode(), c.exitCode);
     EXPECT_EQ(t.sttyAfter(), t.sttyBefore());
     EXPECT_TRUE(t.screen().cursorVisible);
+  }
+}
+
+// With standard output redirected the keys still come from the terminal one by one, and
+// every way out, a stop and `fg` on the way included, leaves its settings as they were.
+TEST(TerminalWaysOut, OutputRedirectedRestoresTheKeyboard) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Tmux&)> action;
+    int exitCode;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"keys", [](rig::Tmux& t) { t.type("aq"); }, 0, "Keys:\nkey 97\nbye\n"},
+      {"Ctrl-C", [](rig::Tmux& t) { t.key("C-c"); }, 255, "Keys:\n^C\n"},
+      {"SIGTERM", [](rig::Tmux& t) { t.signal(SIGTERM); }, 128 + SIGTERM, "Keys:\n"},
+      {"SIGSEGV", [](rig::Tmux& t) { t.signal(SIGSEGV); }, 128 + SIGSEGV, ""},
+      {"Ctrl-Z and fg",
+       [](rig::Tmux& t) {
+         t.key("C-z");
+         ASSERT_TRUE(t.waitStopped());
+         EXPECT_EQ(t.sttyStopped(), t.sttyBefore());
+         t.resume();
+         ASSERT_TRUE(t.waitKeyboardTaken());
+         t.type("aq");
+       },
+       0, "Keys:\nkey 97\nbye\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig::Tmux t;
+    const std::string out = t.dir() + "/out.txt";
+    ASSERT_TRUE(t.start(rig::Program(condemo(), {"keys"}).stdoutTo(out)));
+    ASSERT_TRUE(t.waitKeyboardTaken());
+    c.action(t);
+    EXPECT_EQ(t.exitCode(), c.exitCode);
+    EXPECT_EQ(t.sttyAfter(), t.sttyBefore());
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.output);
+    // No key was echoed by the terminal.
+    EXPECT_FALSE(t.screen().contains("aq"));
   }
 }
 

@@ -32,15 +32,17 @@ const char* const kConfig =
 
 // The pane runs this job-control shell: it records the terminal settings, runs the program
 // as its foreground job and reports how it ended. A stopped job waits for `resume`.
-const char* const kScript = R"(dir=$1 input=$2 start=$3 work=$4
-shift 4
+const char* const kScript = R"(dir=$1 input=$2 output=$3 start=$4 work=$5
+shift 5
 set -m
 cd "$work" || exit 1
 stty -g > "$dir/stty.before.tmp" && mv "$dir/stty.before.tmp" "$dir/stty.before"
 printf '%s' "$start"
 run() {
   echo "$BASHPID" > "$dir/pid.tmp" && mv "$dir/pid.tmp" "$dir/pid"
-  if [ -n "$input" ]; then exec env -i "$@" < "$input"; else exec env -i "$@"; fi
+  if [ -n "$input" ]; then exec < "$input"; fi
+  if [ -n "$output" ]; then exec > "$output"; fi
+  exec env -i "$@"
 }
 ( run "$@" )
 rc=$?
@@ -293,6 +295,7 @@ bool Tmux::start(const Program& p) {
                                    dir_ + "/run.sh",
                                    dir_,
                                    p.input,
+                                   p.output,
                                    start,
                                    p.workDir.empty() ? dir_ : p.workDir};
   // TERM comes from the pane unless the test names one; env -i takes NAME=value words.
@@ -455,6 +458,23 @@ std::string Tmux::sttyStopped() {
 }
 std::string Tmux::sttyAfter() {
   return waitForFile("stty.after").value_or("(none)");
+}
+
+bool Tmux::waitKeyboardTaken() {
+  const std::string before = sttyBefore();
+  const std::string tty = trimEnd(tmux({"display-message", "-p", "-t", kSession, "#{pane_tty}"}));
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    bool ok = false;
+    const std::string now =
+        trimEnd(runCommand({"stty", "-g", "-F", tty}, {"PATH=/usr/local/bin:/usr/bin:/bin"}, &ok));
+    if (ok && now != before) return true;
+    if (std::chrono::steady_clock::now() > end) {
+      std::cerr << "rig: the terminal settings stayed as before\n";
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 }  // namespace rig

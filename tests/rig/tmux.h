@@ -79,6 +79,10 @@ struct Program {
     input = std::move(path);
     return *this;
   }
+  Program& stdoutTo(std::string path) {
+    output = std::move(path);
+    return *this;
+  }
   Program& in(std::string dir) {
     workDir = std::move(dir);
     return *this;
@@ -99,6 +103,7 @@ struct Program {
   std::map<std::string, std::string> env;
   std::vector<std::string> unset;
   std::string input;    // a file for standard input; empty: the terminal
+  std::string output;   // a file for standard output; empty: the terminal
   std::string workDir;  // empty: the rig's temporary directory
   Size size;
   StartAt startAt = StartAt::Top;
@@ -150,6 +155,9 @@ class Tmux {
   std::string sttyBefore();
   std::string sttyStopped();
   std::string sttyAfter();
+  // Waits until the terminal settings differ from those before the program ran: it has
+  // taken the keyboard (for a program whose output does not reach the screen).
+  bool waitKeyboardTaken();
 
   std::chrono::milliseconds deadline{10000};
   const std::string& dir() const { return dir_; }
