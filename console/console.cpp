@@ -118,11 +118,13 @@ void flushNow(Console& c, FlushReason why) {
   checkSignals(c);
 }
 
-// After every output call: a flush when the last one is long enough ago.
-void outputTick(Console& c) {
+// After every output call: a flush when the last one is long enough ago. lookNow: a call
+// between steps of slow work, which looks at the clock every time, so that output that slows
+// down after a burst is not held back until the count of calls comes round.
+void outputTick(Console& c, bool lookNow = false) {
   if (!c.backend) return;
   if (c.flushIntervalMs > 0) {
-    if (++c.callsSinceClockCheck < c.callsPerClockCheck) return;
+    if (++c.callsSinceClockCheck < c.callsPerClockCheck && !lookNow) return;
     c.callsSinceClockCheck = 0;
     const int64_t now = c.backend->nowMs();
     if (now - c.lastClockCheckMs > kClockCheckMs)
@@ -266,6 +268,8 @@ bool keyPending() {
   if (!c.backend) return false;
   checkSignals(c);
   if (c.secondHalf >= 0) return true;
+  // Without an interval every output call has flushed already.
+  if (c.flushIntervalMs > 0) outputTick(c, true);
   if (!c.backend->interactive()) return false;
   drainInput(c);  // ends with a look at the clock, so a lone Esc past its time counts
   checkSignals(c);
@@ -289,7 +293,7 @@ void checkBreak() {
   Console& c = *current;
   if (!c.backend) return;
   checkSignals(c);
-  outputTick(c);
+  outputTick(c, true);
 }
 
 void write(std::string_view text) {

@@ -296,6 +296,37 @@ TEST(ConsoleTest, OutputFlushesAboutEvery30Milliseconds) {
   }
 }
 
+// Work that comes slowly after a burst of output (blocks from a slow source, rare result
+// rows) still shows within about 30 ms and sees a Ctrl-C typed meanwhile.
+TEST(ConsoleTest, SlowWorkAfterABurstOfOutputStillFlushesSoon) {
+  struct Case {
+    const char* name;
+    std::function<void()> perStep;  // what the program calls once per slow step
+  };
+  const Case cases[] = {
+      {"checkBreak per block", [] { checkBreak(); }},
+      {"keyPending per row", [] { keyPending(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClockedBackend backend;
+    backend.typeAt(1000, "\x03");
+    const int code = run(backend, [&] {
+      for (int i = 0; i < 1000; ++i) write("x");  // the clock stands still meanwhile
+      for (int i = 0; i < 1000; ++i) {
+        backend.sleepMs(50);
+        c.perStep();
+        write("y");
+      }
+      return 0;
+    });
+    EXPECT_EQ(code, 255);
+    EXPECT_LE(backend.clock(), 1050);
+    ASSERT_FALSE(backend.periodic.empty());
+    EXPECT_LE(backend.periodic.front(), 50);
+  }
+}
+
 TEST(ConsoleTest, CtrlCTypedDuringOutputStopsItSoon) {
   ClockedBackend backend;
   backend.typeAt(500, "\x03");
