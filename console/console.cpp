@@ -296,6 +296,12 @@ void checkBreak() {
   outputTick(c, true);
 }
 
+void commitOutput() {
+  Console& c = *current;
+  if (!c.backend) return;
+  flushNow(c, FlushReason::Commit);
+}
+
 void write(std::string_view text) {
   current->screen.write(text);
   outputTick(*current);

@@ -21,6 +21,7 @@ enum class FlushReason {
   LineInput,  // a line input starts (counted once per line)
   Echo,       // a line input waits for its next key (the terminal shows the echo; no snapshot)
   Delay,      // before delayMs
+  Commit,     // the program hands what it has shown to the output now (commitOutput)
 };
 
 // Input byte results besides 0-255.
@@ -90,6 +91,10 @@ bool keyPending();
 void delayMs(int ms);
 // Acts now on a pending Ctrl-Break or termination signal (long work without output calls it).
 void checkBreak();
+// Writes out now what the program has shown so far, so that a failing output stops the
+// program before a step that cannot be taken back. In a pipe, before the first clear, the
+// rows above the cursor's row count as final from here on.
+void commitOutput();
 
 // Output at the cursor in the current attribute.
 void write(std::string_view text);

@@ -69,7 +69,12 @@ void PipedOutput::start(Screen& screen) {
   screen.setScrollObserver(this);
 }
 
-void PipedOutput::rowScrolledOut(const Row& row, int) {
+void PipedOutput::rowScrolledOut(const Row& row, int y) {
+  // A committed row that scrolls out has been written already.
+  if (y == 0 && committed_ > 0) {
+    --committed_;
+    return;
+  }
   appendRow(row);
 }
 
@@ -111,6 +116,9 @@ void PipedOutput::snapshot(const Screen& screen, bool atEnd) {
 }
 
 void PipedOutput::flush(const Screen& screen, FlushReason why) {
+  if (why == FlushReason::Commit && screen.clearCount() == 0) {
+    for (; committed_ < screen.cursorY(); ++committed_) appendRow(screen.row(committed_));
+  }
   if ((why == FlushReason::KeyWait || why == FlushReason::LineInput) && screen.clearCount() > 0) {
     bool changed = !haveShown_;
     if (!changed && screen.version() != shownVersion_)
@@ -129,7 +137,8 @@ void PipedOutput::finalRows(const Screen& screen) {
   if (rowEnd(screen.row(last)) == 0) --last;
   for (int y = kScreenRows - 1; y > last; --y)
     if (rowEnd(screen.row(y)) > 0) last = y;
-  for (int y = 0; y <= last; ++y) appendRow(screen.row(y));
+  for (int y = committed_; y <= last; ++y) appendRow(screen.row(y));
+  committed_ = 0;
 }
 
 void PipedOutput::windowClearing(const Screen& screen) {

@@ -43,6 +43,7 @@ class PipedOutput : public ScrollObserver {
 
   Sink sink_;
   bool failed_ = false;
+  int committed_ = 0;  // rows at the top written before the first clear by commitOutput
   std::size_t used_ = 0;
   std::array<char, kBufferSize> buffer_;
   // The characters of the last snapshot, to tell whether a prompt follows a change.

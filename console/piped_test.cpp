@@ -105,6 +105,35 @@ TEST(PipedOutputTest, BeforeTheFirstClearEachRowOnceWhenFinal) {
          p.output.finish(p.screen);
        },
        "\nafter an empty line\n"},
+      {"a commit writes the rows above the cursor now, and once",
+       [](Piped& p) {
+         p.line("banner");
+         p.screen.write("Encoding 100%");
+         p.output.flush(p.screen, FlushReason::Commit);
+         p.out += "|";
+         p.output.finish(p.screen);
+       },
+       "banner\n|Encoding 100%\n"},
+      {"committed rows that scroll out later are not written again",
+       [](Piped& p) {
+         for (int i = 1; i <= 3; ++i) p.line("line " + std::to_string(i));
+         p.output.flush(p.screen, FlushReason::Commit);
+         p.out += "|";
+         for (int i = 4; i <= 30; ++i) p.line("line " + std::to_string(i));
+         p.output.finish(p.screen);
+       },
+       lines(1, 3) + "|" + lines(4, 30)},
+      {"committed rows are not written again at the first clear",
+       [](Piped& p) {
+         p.line("before");
+         p.output.flush(p.screen, FlushReason::Commit);
+         p.out += "|";
+         p.line("after");
+         p.screen.clearWindow();
+         p.screen.write("full screen");
+         p.output.finish(p.screen);
+       },
+       "before\n|after\nfull screen\n"},
       {"nothing written gives nothing", [](Piped& p) { p.output.finish(p.screen); }, ""},
       {"full rows: a narrow window's row is written whole",
        [](Piped& p) {

@@ -269,8 +269,8 @@ TEST_F(TinlockProgram, ExitCodesOfEveryEnd) {
   }
 }
 
-// The piped console writes its text when the program ends, so the failure shows after the
-// pass: the output is then complete, never partial.
+// A console that cannot be written stops the pass before the output is put in place: an
+// existing output stays as it was and no temporary file is left.
 TEST_F(TinlockProgram, FailedConsoleOutputIsAnErrorStopOnStandardError) {
   const std::string plain = someBytes(10000);
   const std::string coded = tinlock::model::code(plain, tinlock::model::seed("pw"), false);
@@ -293,14 +293,10 @@ TEST_F(TinlockProgram, FailedConsoleOutputIsAnErrorStopOnStandardError) {
       char line[64];
       std::snprintf(line, sizeof line, "Runtime error %03d at 0000:0042.\n", c.exitCode);
       EXPECT_EQ(run.err, line);
-      const std::string now = get(output);
-      EXPECT_TRUE(now == coded || now == (output == std::string("old") ? "old output" : ""));
     }
+    EXPECT_EQ(get("old"), "old output");
     EXPECT_TRUE(get("in") == plain);
-    const std::vector<std::string> left = names();
-    EXPECT_TRUE(left == (std::vector<std::string>{"in", "new", "old"}) ||
-                left == (std::vector<std::string>{"in", "old"}));
-    fs::remove(path("new"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"in", "old"}));
   }
 }
 

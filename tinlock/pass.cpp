@@ -141,6 +141,8 @@ class OutputFile {
     open_ = false;
     if (const int error = fs_.close(handle_)) errorStop(error, ErrorSite::CloseOutput);
     if (temporary_.empty()) return;
+    // A console that cannot be written stops the pass here, with the old output still whole.
+    con::commitOutput();
     if (const int error = fs_.rename(temporary_, target_)) {
       errorStop(error, ErrorSite::RenameOutput);
     }
