@@ -24,6 +24,7 @@ class PathsTest : public ::testing::Test {
     fs.addNode("/dev/zero", con::FileType::CharDevice);
     fs.addNode("/fifo/LOG.KV", con::FileType::Fifo);
     fs.addSymlink("/link/LOG.KV", "/KV/LOG.KV");
+    fs.addFile("/home/K\xc3\xb6ln/log.kv", "a directory named in UTF-8");
     con::setFileSystemForTests(&fs);
   }
   void TearDown() override { con::setFileSystemForTests(nullptr); }
@@ -53,6 +54,10 @@ TEST_F(PathsTest, ResolvesDosStylePaths) {
       {"/KV/LOG.KV/MORE", nullptr},                      // a file is no directory
       {"/home/op/kv/log.kv", "/home/op/kv/log.kv"},      // exact lower case
       {"/HOME/op/KV/LOG.KV", "/home/op/kv/log.kv"},      //
+      // A typed o-umlaut is code 148 on screen, which upcaseChar makes "t"; KVDIR keeps the
+      // host's UTF-8 bytes, upper-cased the same way.
+      {"/HOME/KtLN/LOG.KV", "/home/K\xc3\xb6ln/log.kv"},
+      {"/HOME/K\xa3\x96LN/LOG.KV", "/home/K\xc3\xb6ln/log.kv"},
   };
   for (const Case& c : cases) {
     std::string resolved;
