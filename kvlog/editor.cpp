@@ -10,13 +10,10 @@ namespace {
 
 constexpr uint8_t kBell = 7;
 
-// The next key, whole: a key without a character gives 0 and its scan code is dropped, so
-// that it cannot pass for one of the offered keys.
-uint8_t readWholeKey() {
-  const auto key = static_cast<uint8_t>(con::readKey());
-  if (key == 0) con::readKey();
-  kv.KeyChar = key;
-  return key;
+// The next key, whole, kept in KeyChar.
+uint8_t readKeyChar() {
+  kv.KeyChar = readWholeKey();
+  return kv.KeyChar;
 }
 
 uint8_t letterUpcase(uint8_t c) {
@@ -28,7 +25,7 @@ void askClear() {
   con::write("Are you sure [y/n] ? ");
   uint8_t answer;
   do {
-    answer = letterUpcase(readWholeKey());
+    answer = letterUpcase(readKeyChar());
   } while (answer != 'N' && answer != 'Y');
   if (answer == 'Y') kv.SearchCallList.fill(std::string());
 }
@@ -51,7 +48,7 @@ void addCalls() {
   con::write("How many calls do you want to add ? ");
   uint8_t digit;
   do {
-    digit = readWholeKey();
+    digit = readKeyChar();
   } while (digit < '1' || digit > '9');
   con::moveCursor(37, 9);
   con::brightOn();
@@ -83,7 +80,7 @@ void showCalls() {
   con::writeLineEnd();
   con::write("Any key....");
   con::writeLineEnd();
-  readWholeKey();
+  readKeyChar();
 }
 
 }  // namespace
@@ -105,7 +102,7 @@ void editSearchCalls() {
     con::writeLineEnd();
     uint8_t key;
     do {
-      key = readWholeKey();
+      key = readKeyChar();
     } while (key < '1' || key > '4');
     switch (key) {
       case '1':

@@ -139,6 +139,9 @@ void swapCalls(int32_t a, int32_t b);
 // Menu and paging prompts.
 [[noreturn]] void mainMenu();
 void waitForSpace();
+// One key, whole: of a key without a character (0, then its scan code) the scan code is read
+// too, so that it cannot answer the next prompt. Returns the character (0 for such a key).
+uint8_t readWholeKey();
 void nextScreen();
 
 // Listings and the search-call list editor.

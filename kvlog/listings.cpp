@@ -26,13 +26,6 @@ void reverseVideo() {
   con::setBackground(7);
 }
 
-// Any key at all: a key without a character is read with its scan code, so that the scan
-// code does not stay behind to be taken for a key at the next prompt.
-void readAnyKey() {
-  kv.KeyChar = static_cast<uint8_t>(con::readKey());
-  if (kv.KeyChar == 0) con::readKey();
-}
-
 void writeBorder(uint8_t left, uint8_t right, int inner) {
   con::writeChar(left);
   for (int i = 0; i < inner; ++i) con::writeChar(kDoubleHorizontal);
@@ -117,7 +110,7 @@ void listCalls(const std::vector<TallySlot>& table) {
   con::write(" calls.");
   con::normalAttr();
 
-  readAnyKey();
+  kv.KeyChar = readWholeKey();
   con::setWindow(1, 1, 80, 25);
   kv.KeyChar = 'o';
 }
@@ -199,7 +192,7 @@ void listDates() {
   con::write(" per day.");
   con::normalAttr();
 
-  readAnyKey();
+  kv.KeyChar = readWholeKey();
   con::setWindow(1, 1, 80, 25);
   kv.KeyChar = 'o';
 }

@@ -277,6 +277,19 @@ TEST(CallListing, The169thCallComesAfterThePagePromptOnACleanScreen) {
             "                     ║       Total of 169 calls.        ║");
 }
 
+// PgDn, an arrow or F1 arrive as 0 and a scan code: one key, one page, never two.
+TEST(CallListing, AKeyWithoutACharacterTurnsOnePage) {
+  for (const char* key : {"x", "\x1b[6~", "\x1b[A", "\x1bOP"}) {
+    SCOPED_TRACE(key);
+    RunResult next = runWith(key, [] {
+      kv.CallTally.slots = numberedCalls(400);
+      listCallsInLogOrder();
+    });
+    EXPECT_EQ(con::testing::rowText(next.screen, 0).substr(0, 12), "  C169   169");
+    EXPECT_EQ(con::testing::rowText(next.screen, 24), kNextScreenRow);
+  }
+}
+
 TEST(CallListing, TheSortedListingReadsTheSortedTable) {
   static const struct {
     void (*routine)();

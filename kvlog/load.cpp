@@ -155,7 +155,7 @@ void loadLog(std::string& path, LoadForm form) {
     con::writeLineEnd();
     con::write("Press any key.....");
     con::writeLineEnd();
-    con::readKey();  // any key goes on
+    readWholeKey();  // any key goes on
     return;
   }
   kv.LogFile = file;
@@ -188,7 +188,7 @@ void loadLog(std::string& path, LoadForm form) {
   con::writeLineEnd();
   con::write(form == LoadForm::StartUp ? "Any key......" : "Any key.......");
   con::writeLineEnd();
-  con::readKey();  // any key goes on
+  readWholeKey();  // any key goes on
 
   prepareSortedCalls();
   if (form == LoadForm::StartUp) mainMenu();

@@ -95,13 +95,19 @@ void waitForSpace() {
   kv.KeyChar = ' ';
 }
 
+uint8_t readWholeKey() {
+  const auto key = static_cast<uint8_t>(con::readKey());
+  if (key == 0) con::readKey();
+  return key;
+}
+
 void nextScreen() {
   con::moveCursor(25, 25);
   con::setForeground(0x80);
   con::setBackground(7);
   con::write("Press any key for next screen.");
   con::normalAttr();
-  kv.KeyChar = static_cast<uint8_t>(con::readKey());
+  kv.KeyChar = readWholeKey();
   con::clearWindow();
   kv.ListColumn = 3;
   kv.ListRow = 1;

@@ -299,10 +299,8 @@ void searchLog() {
         con::moveCursor(16, 23);
         con::write("Any key for next screen. Q to quit.");
         con::normalAttr();
-        kv.KeyChar = static_cast<uint8_t>(con::readKey());
-        // A key without a character (PgDn, an arrow) is one key too: its scan code must not
-        // answer the next prompt at once, where PgDn's 81 would read as Q.
-        if (kv.KeyChar == 0) con::readKey();
+        // PgDn is one key too: its scan code 81 must not read as Q at the next prompt.
+        kv.KeyChar = readWholeKey();
         if (letterUpper(kv.KeyChar) == 'Q') return;
         if (kv.KeyChar == '*') kv.ViewMode = View::Scrolling;
         con::clearWindow();
