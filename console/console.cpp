@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +184,12 @@ int run(Backend& backend, const std::function<int()>& program) {
 void exitProgram(int code) {
   if (current == &idle) std::exit(code);
   throw ProgramExit{code};
+}
+
+int64_t steadyClockMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 Backend& standardBackend() {

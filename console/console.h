@@ -59,6 +59,9 @@ class Backend {
   virtual int periodicFlushMs() const { return 30; }
 };
 
+// Milliseconds on the system's steady clock, for the backends of real input.
+int64_t steadyClockMs();
+
 // Thrown by exitProgram and caught by run(): ends the program from any depth.
 struct ProgramExit {
   int code;

@@ -262,9 +262,7 @@ int PipedBackend::readRawByte(int timeoutMs) {
 }
 
 int64_t PipedBackend::nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return steadyClockMs();
 }
 
 void PipedBackend::sleepMs(int ms) {

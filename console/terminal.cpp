@@ -410,9 +410,7 @@ int TerminalBackend::readByte(int timeoutMs) {
 }
 
 int64_t TerminalBackend::nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return steadyClockMs();
 }
 
 void TerminalBackend::sleepMs(int ms) {
