@@ -250,7 +250,10 @@ int PipedBackend::readRawByte(int timeoutMs) {
     handleStopAndContinue();
     return kNoByte;
   }
-  const ssize_t got = ready > 0 ? ::read(inputFd_, input_.data(), input_.size()) : -1;
+  // A script is read a byte at a time, so that what the program does not take as keys stays
+  // for whoever reads the input next (tinlock C /dev/stdin out, after the password line).
+  const std::size_t want = inputIsTerminal_ ? input_.size() : 1;
+  const ssize_t got = ready > 0 ? ::read(inputFd_, input_.data(), want) : -1;
   if (got > 0) {
     inputStart_ = 1;
     inputEnd_ = static_cast<std::size_t>(got);
