@@ -635,6 +635,34 @@ TEST_F(Hostile, OddPasswords) {
   }
 }
 
+// The password and the data on one standard input: the password is its first line, the
+// file the rest, byte for byte.
+TEST_F(Hostile, PasswordAndDataOnOneStandardInput) {
+  const std::string data = randomBytes(300000, true);
+  const Outcome run = hostile::run(tinlock({"C", "/dev/stdin", "out"}), "pw\n" + data);
+  expectClean(run);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(lastLine(run.out), "Encoding 100%");
+  EXPECT_EQ(get("out").size(), data.size());
+  EXPECT_TRUE(get("out") == tinlock::model::code(data, tinlock::model::seed("pw"), false));
+}
+
+// Outputs that are not files: a FIFO nobody reads is an error stop at once (nothing waits for
+// a reader), /dev/null takes everything.
+TEST_F(Hostile, OutputsThatAreNotFiles) {
+  put("in", randomBytes(10000, true));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const Outcome fifo = hostile::run(tinlock({"C", "in", "fifo"}), "pw\n");
+  expectClean(fifo);
+  EXPECT_EQ(fifo.exitCode, ENXIO);
+  EXPECT_EQ(lastLine(fifo.out), "Runtime error 006 at 0000:0163.");
+  const Outcome null = hostile::run(tinlock({"C", "in", "/dev/null"}), "pw\n");
+  expectClean(null);
+  EXPECT_EQ(null.exitCode, 0);
+  EXPECT_EQ(lastLine(null.out), "Encoding 100%");
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "in"}));
+}
+
 // Stopped in a terminal in the middle of a pass and continued: the terminal is given back
 // while it waits, and the pass then ends as it would have.
 TEST_F(Hostile, TinlockStoppedAndContinuedDuringAPass) {
