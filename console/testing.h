@@ -1,6 +1,8 @@
-// Test support: screens as picture fixtures, and program runs on the headless backend.
+// Test support: screens as picture fixtures, program runs on the headless backend, and a
+// temporary directory of a test's own.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,5 +43,29 @@ struct RunResult {
 RunResult runProgram(const Run& run,
                      const std::function<int(const std::vector<std::string>&)>& program,
                      HeadlessBackend* backend = nullptr);
+
+// A fresh directory under the system's temporary one, removed with all in it at the end. A
+// fixture can derive from it to call path(), put() and get() as its own.
+class TempDir {
+ public:
+  // The name starts with prefix; a directory that cannot be made throws, failing the test.
+  explicit TempDir(const std::string& prefix);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& data) const;
+  // The whole file, empty when it cannot be read.
+  std::string get(const std::string& name) const;
+  // The names in the directory (or its subdirectory sub), sorted.
+  std::vector<std::string> names(const std::string& sub = "") const;
+  // Waits (at most ten seconds) until a name that starts with prefix stands in sub.
+  bool waitForName(const std::string& prefix, const std::string& sub = "") const;
+
+ private:
+  std::filesystem::path dir_;
+};
 
 }  // namespace con::testing

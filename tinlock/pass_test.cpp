@@ -385,33 +385,9 @@ TEST(Pass, BreakDuringThePassRemovesTheTemporaryFile) {
 }
 
 // The real file system, in a directory of its own.
-class RealFiles : public ::testing::Test {
+class RealFiles : public ::testing::Test, public con::testing::TempDir {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tinlock-test-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void put(const std::string& name, const std::string& data) const {
-    std::ofstream(path(name), std::ios::binary) << data;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  std::filesystem::path dir_;
+  RealFiles() : TempDir("tinlock-test") {}
 };
 
 TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
@@ -445,7 +421,7 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
   ASSERT_EQ(symlink("data", path("soft").c_str()), 0);
   std::filesystem::create_directory(path("d"));
   const std::string cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
+  std::filesystem::current_path(dir());
   struct Case {
     std::string input, output;
   };
