@@ -5,6 +5,7 @@
 // control byte through to the output, and leave the terminal as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,18 +21,18 @@
 #include <thread>
 #include <vector>
 
+#include "console/testing.h"
 #include "kvlog/log_fixture.h"
-#include "tests/hostile/process.h"
+#include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_model.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hostile::firstControl;
-using hostile::Launch;
-using hostile::Outcome;
 using kvlog::fixture::entryLine;
+using rig::Launch;
+using rig::Outcome;
 using namespace std::string_literals;
 
 constexpr long kMemoryCeilingKb = 64 * 1024;  // the programs stream; nothing grows with a file
@@ -57,50 +58,44 @@ std::string padded(std::string line, std::size_t length, char fill = 'x') {
   return line;
 }
 
-class Hostile : public ::testing::Test {
+class Hostile : public ::testing::Test, public con::testing::TempDir {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  Hostile() : TempDir("hostile") {}
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void put(const std::string& name, const std::string& data) const {
-    std::ofstream(path(name), std::ios::binary) << data;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> names(const std::string& sub = "") const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(sub.empty() ? dir_ : dir_ / sub))
-      found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
   // Waits (at most ten seconds) until a pass has made its temporary output file in sub.
-  bool waitForTemporary(const std::string& sub = "") const {
-    for (int i = 0; i < 1000; ++i) {
-      for (const std::string& name : names(sub))
-        if (name.rfind(".tinlock-", 0) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool waitForTemporary(const std::string& sub = "") const { return waitForName(".tinlock-", sub); }
 
   // kvlog on the log LOG.KV of directory `kvdir`, piped.
   Launch kvlog(const std::string& kvdir, std::vector<std::string> args = {}) const {
-    return Launch{binary("kvlog"), std::move(args), {{"KVDIR", kvdir}}, {}, dir_.string()};
+    return Launch(binary("kvlog"), std::move(args)).with("KVDIR", kvdir).in(dir().string());
   }
   Launch tinlock(std::vector<std::string> args) const {
-    return Launch{binary("tinlock"), std::move(args), {}, {}, dir_.string()};
+    return Launch(binary("tinlock"), std::move(args)).without("KVDIR").in(dir().string());
   }
-
-  fs::path dir_;
 };
+
+// The first thing in piped text that a terminal could take as a control: a byte below 32
+// other than a line end or form feed, DEL, a C1 code, or a byte that is not UTF-8. Empty when
+// there is none.
+inline std::string firstControl(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    const std::string where = " at byte " + std::to_string(i);
+    if (b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\f') || b == 0x7f)
+        return "control byte " + std::to_string(b) + where;
+      ++i;
+      continue;
+    }
+    const std::size_t length = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return "bad UTF-8" + where;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<uint8_t>(text[i + k]) & 0xc0) != 0x80) return "bad UTF-8" + where;
+    if (b == 0xc2 && static_cast<uint8_t>(text[i + 1]) < 0xa0) return "C1 control" + where;
+    i += length;
+  }
+  return "";
+}
 
 // Checks every piped run makes: it ended by itself, printed nothing a terminal would act on,
 // and stayed small.
@@ -195,7 +190,7 @@ TEST_F(Hostile, BadLogsLoadAndEndCleanly) {
     SCOPED_TRACE(c.what);
     put("kv/LOG.KV", c.log);
     // Load, the sorted calls with their box, the dates with theirs, a confirmed quit.
-    const Outcome run = hostile::run(kvlog(path("kv")), " 2 x3 x0y");
+    const Outcome run = rig::run(kvlog(path("kv")), " 2 x3 x0y");
     expectClean(run);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
@@ -211,7 +206,7 @@ TEST_F(Hostile, ControlBytesInALogStayGlyphs) {
   fs::create_directory(path("kv"));
   put("kv/LOG.KV", controlLog());
   // The four listings, then a search for every entry.
-  const Outcome run = hostile::run(kvlog(path("kv")), " 1 x2 x3 x4 7C*\rA 0y");
+  const Outcome run = rig::run(kvlog(path("kv")), " 1 x2 x3 x4 7C*\rA 0y");
   expectClean(run);
   EXPECT_EQ(run.exitCode, 0);
   for (const char* text : {"\u2190[2J\u2190] 1", "AB CD  1", "Mhz \u2190[2J\u2190]0;ow",
@@ -223,7 +218,7 @@ TEST_F(Hostile, ControlBytesInALogInATerminal) {
   fs::create_directory(path("kv"));
   put("kv/LOG.KV", controlLog());
   rig::Tmux t;
-  ASSERT_TRUE(t.start(rig::Program(rig::binary("kvlog")).in(dir_.string()).with("KVDIR", "kv")));
+  ASSERT_TRUE(t.start(rig::Program(rig::binary("kvlog")).in(dir().string()).with("KVDIR", "kv")));
   ASSERT_TRUE(t.waitFor("Any key......")) << t.screen().dump();
   t.type(" 7C*");
   t.key("Enter");
@@ -257,7 +252,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
   for (const char* kind : {"dir", "fifo", "zero"}) {
     SCOPED_TRACE(kind);
     // At start-up: the no-log end.
-    const Outcome start = hostile::run(kvlog(path(kind)), " 0y");
+    const Outcome start = rig::run(kvlog(path(kind)), " 0y");
     expectClean(start);
     EXPECT_EQ(start.exitCode, 1);
     EXPECT_EQ(lastLine(start.out), "Unable to find or open LOG.KV !");
@@ -266,7 +261,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
     fs::create_directories(path("good"));
     put("good/LOG.KV", kvlog::fixture::heading());
     const std::string other = path(kind) + "/log.kv";
-    const Outcome item6 = hostile::run(kvlog(path("good")), " 6" + other + "\r 0y");
+    const Outcome item6 = rig::run(kvlog(path("good")), " 6" + other + "\r 0y");
     expectClean(item6);
     EXPECT_EQ(item6.exitCode, 0);
     EXPECT_NE(item6.out.find("Unable to find or open " + shownPath(other) + " !"),
@@ -280,7 +275,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
 TEST_F(Hostile, LogReplacedByAFifoBeforeASearch) {
   fs::create_directory(path("kv"));
   put("kv/LOG.KV", kvlog::fixture::heading() + entryLine("12/31/91") + "\r\n");
-  hostile::Process p(kvlog(path("kv")));
+  rig::Process p(kvlog(path("kv")));
   p.send(" ");
   ASSERT_TRUE(p.waitForOutput("Make youre choice")) << p.outputSoFar();
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
@@ -307,7 +302,7 @@ TEST_F(Hostile, HundredThousandCallsAndMoreThan65535Lines) {
   fs::create_directory(path("kv"));
   put("kv/LOG.KV", log);
   // 596 pages of the sorted calls, each answered, then the box; the dates; quit.
-  const Outcome run = hostile::run(kvlog(path("kv")), " 2" + std::string(700, ' ') + "3 x0y");
+  const Outcome run = rig::run(kvlog(path("kv")), " 2" + std::string(700, ' ') + "3 x0y");
   expectClean(run);
   EXPECT_EQ(run.exitCode, 0);
   for (const char* text :
@@ -327,15 +322,15 @@ TEST_F(Hostile, RandomKeysEndCleanly) {
     const std::string likely = "1234567 xXnNqQaAsScCdDfF*\r\x1b";
     for (char& k : keys)
       k = random() % 4 ? likely[random() % likely.size()] : static_cast<char>(random());
-    const Outcome kv = hostile::run(
-        Launch{binary("kvlog"), {"PA3ABC", "db1hu"}, {{"KVDIR", "examples/kv"}}, {}, KV_SOURCE_DIR},
+    const Outcome kv = rig::run(
+        Launch(binary("kvlog"), {"PA3ABC", "db1hu"}).with("KVDIR", "examples/kv").in(KV_SOURCE_DIR),
         keys);
     expectClean(kv);
     EXPECT_TRUE(kv.exitCode == 0 || kv.exitCode == 255) << kv.exitCode;
     EXPECT_EQ(kv.err, "");
 
     put("in", randomBytes(10000, true));
-    const Outcome tl = hostile::run(tinlock({"D", "in", "out"}), keys);
+    const Outcome tl = rig::run(tinlock({"D", "in", "out"}), keys);
     expectClean(tl);
     EXPECT_TRUE(tl.exitCode == 0 || tl.exitCode == 255) << tl.exitCode;
     EXPECT_EQ(get("in"), randomBytes(10000, true));
@@ -370,7 +365,7 @@ TEST_F(Hostile, LongKvdirAndManyArguments) {
     SCOPED_TRACE(c.length);
     const std::string kvdir = directoryOf(c.length);
     ASSERT_EQ(kvdir.size(), c.length);
-    const Outcome run = hostile::run(kvlog(kvdir), " 0y");
+    const Outcome run = rig::run(kvlog(kvdir), " 0y");
     expectClean(run);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
@@ -381,12 +376,12 @@ TEST_F(Hostile, LongKvdirAndManyArguments) {
   for (int i = 1; i <= 40; ++i) calls.push_back("A" + std::to_string(100 + i));
   fs::create_directory(path("kv"));
   put("kv/LOG.KV", kvlog::fixture::heading());
-  const Outcome kv = hostile::run(kvlog(path("kv"), calls), " 0y");
+  const Outcome kv = rig::run(kvlog(path("kv"), calls), " 0y");
   expectClean(kv);
   EXPECT_EQ(kv.exitCode, 0);
   EXPECT_NE(kv.out.find("A130"), std::string::npos);
   EXPECT_EQ(kv.out.find("A131"), std::string::npos);
-  const Outcome tl = hostile::run(tinlock(calls), "");
+  const Outcome tl = rig::run(tinlock(calls), "");
   expectClean(tl);
   EXPECT_EQ(tl.exitCode, 1);
   EXPECT_EQ(lastLine(tl.out), "  File2 = Output File");
@@ -433,7 +428,7 @@ TEST_F(Hostile, SignalsDuringALoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     rig::Tmux t;
-    ASSERT_TRUE(t.start(rig::Program(rig::binary("kvlog")).in(dir_.string()).with("KVDIR", "kv")));
+    ASSERT_TRUE(t.start(rig::Program(rig::binary("kvlog")).in(dir().string()).with("KVDIR", "kv")));
     ASSERT_TRUE(t.waitFor("This does not look like a valid logfile !")) << t.screen().dump();
     t.signal(c.signal);
     if (c.exitCode >= 0) {
@@ -469,7 +464,7 @@ TEST_F(Hostile, InputThatGrowsOrShrinksDuringThePass) {
     ASSERT_EQ(mkfifo(path("out").c_str(), 0600), 0);
     const int drain = open(path("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(drain, 0);
-    hostile::Process p(tinlock({"C", "in", "out"}));
+    rig::Process p(tinlock({"C", "in", "out"}));
     p.send("pw\n");
     std::string coded;
     bool changed = false;
@@ -508,7 +503,7 @@ TEST_F(Hostile, FifoInputIsReadToItsEnd) {
   // Opened for reading too, so that neither the test nor the program's open waits.
   const int feed = open(path("fifo").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(feed, 0);
-  hostile::Process p(tinlock({"C", "fifo", "out"}));
+  rig::Process p(tinlock({"C", "fifo", "out"}));
   p.send("pw\n");
   for (std::size_t at = 0; at < data.size();) {
     const ssize_t put = write(feed, data.data() + at, data.size() - at);
@@ -541,7 +536,7 @@ TEST_F(Hostile, EndlessInputStoppedBySignals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     put("out", "old output");
-    hostile::Process p(tinlock({"C", "/dev/zero", "out"}));
+    rig::Process p(tinlock({"C", "/dev/zero", "out"}));
     p.send("pw\n");
     ASSERT_TRUE(waitForTemporary());
     p.signal(c.signal);
@@ -574,7 +569,7 @@ TEST_F(Hostile, FullOutputDirectory) {
       put("small/out", "old output");
     else
       fs::remove(path("small/out"));
-    const Outcome run = hostile::run(tinlock({"C", "in", "small/out"}), "pw\n");
+    const Outcome run = rig::run(tinlock({"C", "in", "small/out"}), "pw\n");
     expectClean(run);
     EXPECT_EQ(run.exitCode, 28);
     EXPECT_EQ(lastLine(run.out), "Runtime error 028 at 0000:01E9.");
@@ -618,7 +613,7 @@ TEST_F(Hostile, OddPasswords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(path("out"));
-    const Outcome run = hostile::run(tinlock({"C", "in", "out"}), c.input);
+    const Outcome run = rig::run(tinlock({"C", "in", "out"}), c.input);
     expectClean(run);
     EXPECT_EQ(run.exitCode, c.exitCode);
     std::size_t prompts = 0;
@@ -639,7 +634,7 @@ TEST_F(Hostile, OddPasswords) {
 // file the rest, byte for byte.
 TEST_F(Hostile, PasswordAndDataOnOneStandardInput) {
   const std::string data = randomBytes(300000, true);
-  const Outcome run = hostile::run(tinlock({"C", "/dev/stdin", "out"}), "pw\n" + data);
+  const Outcome run = rig::run(tinlock({"C", "/dev/stdin", "out"}), "pw\n" + data);
   expectClean(run);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(lastLine(run.out), "Encoding 100%");
@@ -652,11 +647,11 @@ TEST_F(Hostile, PasswordAndDataOnOneStandardInput) {
 TEST_F(Hostile, OutputsThatAreNotFiles) {
   put("in", randomBytes(10000, true));
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  const Outcome fifo = hostile::run(tinlock({"C", "in", "fifo"}), "pw\n");
+  const Outcome fifo = rig::run(tinlock({"C", "in", "fifo"}), "pw\n");
   expectClean(fifo);
   EXPECT_EQ(fifo.exitCode, ENXIO);
   EXPECT_EQ(lastLine(fifo.out), "Runtime error 006 at 0000:0163.");
-  const Outcome null = hostile::run(tinlock({"C", "in", "/dev/null"}), "pw\n");
+  const Outcome null = rig::run(tinlock({"C", "in", "/dev/null"}), "pw\n");
   expectClean(null);
   EXPECT_EQ(null.exitCode, 0);
   EXPECT_EQ(lastLine(null.out), "Encoding 100%");
@@ -671,7 +666,7 @@ TEST_F(Hostile, TinlockStoppedAndContinuedDuringAPass) {
   ASSERT_GE(feed, 0);
   rig::Tmux t;
   ASSERT_TRUE(
-      t.start(rig::Program(rig::binary("tinlock"), {"C", "fifo", "out"}).in(dir_.string())));
+      t.start(rig::Program(rig::binary("tinlock"), {"C", "fifo", "out"}).in(dir().string())));
   ASSERT_TRUE(t.waitFor("Enter Password :"));
   t.type("pw");
   t.key("Enter");

@@ -1,23 +1,16 @@
 // The console on real pipes: condemo's scenes with bytes in and text out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
-extern char** environ;
+#include "tests/rig/process.h"
+#include "tests/rig/tmux.h"
 
 namespace {
 
-struct Outcome {
-  std::string out, err;
-  int exitCode = -1;
-};
+using rig::Outcome;
 
 // A running condemo with a pipe on each standard stream.
 class Child {
@@ -25,97 +18,32 @@ class Child {
   // outputFile: standard output goes there instead of to a pipe ("-": it is not open at
   // all); closeOutput: the pipe's reading end is closed at once.
   explicit Child(const std::string& scene, bool closeOutput = false,
-                 const char* outputFile = nullptr) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-      posix_spawn_file_actions_addclose(&actions, fd);
-    if (outputFile && std::string(outputFile) == "-")
-      posix_spawn_file_actions_addclose(&actions, 1);
-    else if (outputFile)
-      posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY, 0);
-    const std::string path = std::string(KV_BIN_DIR) + "/condemo";
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(scene.c_str()), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    input_ = in[1];
-    output_ = out[0];
-    errors_ = err[0];
-    if (closeOutput) {
-      close(output_);
-      output_ = -1;
-    }
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_, errors_})
-      if (fd >= 0) close(fd);
-  }
+                 const char* outputFile = nullptr)
+      : process_(launch(scene, closeOutput, outputFile)) {}
 
-  void send(const std::string& bytes) {
-    EXPECT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void endInput() {
-    close(input_);
-    input_ = -1;
-  }
-  void signal(int number) { kill(pid_, number); }
+  void send(const std::string& bytes) { EXPECT_TRUE(process_.send(bytes)); }
+  void endInput() { process_.closeInput(); }
+  void signal(int number) { process_.signal(number); }
 
   // Waits until the output holds `text` (or the child ends).
-  void waitFor(const std::string& text) {
-    while (got_.out.find(text) == std::string::npos && pump(5000)) {
-    }
-  }
+  void waitFor(const std::string& text) { process_.waitForOutput(text); }
 
-  // Reads everything until the child ends, and its exit code.
+  // Reads everything until the child ends, and its exit code; an end by a signal is told
+  // apart from any exit code the program could choose.
   Outcome finish() {
-    while (pump(10000)) {
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
-    pid_ = -1;
-    got_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    return got_;
+    Outcome got = process_.finish();
+    if (got.signal != 0) got.exitCode = 1000 + got.signal;
+    return got;
   }
 
  private:
-  // Reads what has come; false once both streams are closed or nothing comes in time.
-  bool pump(int timeoutMs) {
-    pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-    if (fds[0].fd < 0 && fds[1].fd < 0) return false;
-    if (poll(fds, 2, timeoutMs) <= 0) return false;
-    std::string* targets[2] = {&got_.out, &got_.err};
-    int* fdsOwned[2] = {&output_, &errors_};
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[65536];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        targets[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        close(*fdsOwned[i]);
-        *fdsOwned[i] = -1;
-      }
-    }
-    return true;
+  static rig::Launch launch(const std::string& scene, bool closeOutput, const char* outputFile) {
+    rig::Launch l(rig::binary("condemo"), {scene});
+    if (outputFile) l.outputTo(outputFile);
+    return l.closingOutput(closeOutput);
   }
 
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1, errors_ = -1;
-  Outcome got_;
+  rig::Process process_;
 };
 
 Outcome runScene(const std::string& scene, const std::string& input) {

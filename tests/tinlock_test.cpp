@@ -2,11 +2,8 @@
 // codes, failed output streams, termination signals during a pass, and files over 2 GiB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,19 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "console/testing.h"
+#include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_model.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  std::string out, err;
-  int exitCode = -1;
-};
+using rig::Outcome;
 
 // Standard output sent to a file instead of a pipe, or a pipe whose reading end is closed.
 struct Options {
@@ -37,105 +31,17 @@ struct Options {
   bool closeOutput = false;
 };
 
-// A running tinlock with pipes on its standard streams.
-class Tinlock {
- public:
-  explicit Tinlock(const std::vector<std::string>& args, Options options = {}) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    }
-    if (options.outputFile) {
-      posix_spawn_file_actions_addopen(&actions, 1, options.outputFile, O_WRONLY, 0);
-    }
-    const std::string path = std::string(KV_BIN_DIR) + "/tinlock";
-    std::vector<std::string> words = {path};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    input_ = in[1];
-    output_ = out[0];
-    errors_ = err[0];
-    if (options.closeOutput) {
-      close(output_);
-      output_ = -1;
-    }
-  }
-  ~Tinlock() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_, errors_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  void send(const std::string& bytes) {
-    EXPECT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void signal(int number) { kill(pid_, number); }
-
-  // Closes its input, reads its output to the end and waits for it.
-  Outcome finish() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-    while (pump(-1)) {
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    got_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return got_;
-  }
-
- private:
-  // Reads what is there on standard output and error; false once both have ended.
-  bool pump(int timeoutMs) {
-    pollfd fds[2];
-    int n = 0;
-    if (output_ >= 0) fds[n++] = {output_, POLLIN, 0};
-    if (errors_ >= 0) fds[n++] = {errors_, POLLIN, 0};
-    if (n == 0) return false;
-    if (poll(fds, n, timeoutMs) <= 0) return true;
-    for (int i = 0; i < n; ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[4096];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      const bool isOutput = fds[i].fd == output_;
-      if (got > 0) {
-        (isOutput ? got_.out : got_.err).append(buffer, static_cast<std::size_t>(got));
-      } else {
-        close(fds[i].fd);
-        (isOutput ? output_ : errors_) = -1;
-      }
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1, errors_ = -1;
-  Outcome got_;
-};
+// A tinlock with pipes on its standard streams.
+rig::Launch tinlock(const std::vector<std::string>& args, Options options = {}) {
+  rig::Launch launch(rig::binary("tinlock"), args);
+  if (options.outputFile) launch.outputTo(options.outputFile);
+  return launch.closingOutput(options.closeOutput);
+}
 
 Outcome runTinlock(const std::vector<std::string>& args, const std::string& input,
                    Options options = {}) {
-  Tinlock program(args, options);
-  program.send(input);
+  rig::Process program(tinlock(args, options));
+  EXPECT_TRUE(program.send(input));
   return program.finish();
 }
 
@@ -161,43 +67,12 @@ std::string someBytes(std::size_t size) {
   return bytes;
 }
 
-class TinlockProgram : public ::testing::Test {
+class TinlockProgram : public ::testing::Test, public con::testing::TempDir {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tinlock-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  TinlockProgram() : TempDir("tinlock-e2e") {}
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void put(const std::string& name, const std::string& data) const {
-    std::ofstream(path(name), std::ios::binary) << data;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
   // Waits (at most ten seconds) until a pass has made its temporary output file.
-  bool waitForTemporary() const {
-    for (int i = 0; i < 1000; ++i) {
-      for (const std::string& name : names()) {
-        if (name.rfind(".tinlock-", 0) == 0) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  fs::path dir_;
+  bool waitForTemporary() const { return waitForName(".tinlock-"); }
 };
 
 const std::vector<std::string> kBanner = {
@@ -323,8 +198,8 @@ TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
     const int feed = open(path("fifo").c_str(), O_RDWR);
     ASSERT_GE(feed, 0);
     if (c.outputExists) put("out", "old output");
-    Tinlock program({"C", path("fifo"), path("out")});
-    program.send("pw\n");
+    rig::Process program(tinlock({"C", path("fifo"), path("out")}));
+    EXPECT_TRUE(program.send("pw\n"));
     const std::string block(64 * 1024, 'x');
     ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
     ASSERT_TRUE(waitForTemporary());
