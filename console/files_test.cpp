@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/testing.h"
+
 namespace con {
 namespace {
 
@@ -317,23 +319,11 @@ TEST(FakeFileSystem, InjectedFaults) {
 }
 
 // The real file system, on a fresh temporary directory.
-class RealFiles : public ::testing::Test {
+class RealFiles : public ::testing::Test, public con::testing::TempDir {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/files_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::vector<std::string> names;
-    fs_.listDirectory(dir_, &names);
-    for (const std::string& n : names) fs_.remove(dir_ + "/" + n);
-    ::rmdir(dir_.c_str());
-  }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  RealFiles() : TempDir("files_test") {}
 
   FileSystem& fs_ = realFileSystem();
-  std::string dir_;
 };
 
 TEST_F(RealFiles, CreateWriteReadAndInfo) {
@@ -398,7 +388,7 @@ TEST_F(RealFiles, FifoOpensWithoutBlockingAndTypesAreKnown) {
   // Writing to a FIFO without a reader fails instead of hanging.
   EXPECT_EQ(fs_.openWrite(path("fifo"), &h), ENXIO);
 
-  ASSERT_EQ(fs_.info(dir_, true, &info), 0);
+  ASSERT_EQ(fs_.info(dir().string(), true, &info), 0);
   EXPECT_EQ(info.type, FileType::Directory);
   ASSERT_EQ(fs_.info("/dev/null", true, &info), 0);
   EXPECT_EQ(info.type, FileType::CharDevice);
@@ -421,18 +411,18 @@ TEST_F(RealFiles, RenameRemoveListAndWritableDirectory) {
     fs_.close(h);
   }
   std::vector<std::string> names;
-  ASSERT_EQ(fs_.listDirectory(dir_, &names), 0);
+  ASSERT_EQ(fs_.listDirectory(dir().string(), &names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));  // byte order
 
   EXPECT_EQ(fs_.rename(path("a"), path("c")), 0);
   EXPECT_EQ(fs_.rename(path("a"), path("d")), ENOENT);
   EXPECT_EQ(fs_.remove(path("b")), 0);
   EXPECT_EQ(fs_.remove(path("b")), ENOENT);
-  ASSERT_EQ(fs_.listDirectory(dir_, &names), 0);
+  ASSERT_EQ(fs_.listDirectory(dir().string(), &names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"B", "c"}));
   EXPECT_EQ(fs_.listDirectory(path("c"), &names), ENOTDIR);
 
-  EXPECT_TRUE(fs_.directoryWritable(dir_));
+  EXPECT_TRUE(fs_.directoryWritable(dir().string()));
   EXPECT_FALSE(fs_.directoryWritable(path("c")));
   EXPECT_FALSE(fs_.directoryWritable(path("none")));
 }
