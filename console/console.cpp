@@ -54,6 +54,7 @@ Console idle;  // stands in outside run(): a model without a backend
 Console* current = &idle;
 
 std::function<void(int)> writeFailureHandler;
+std::function<void(int)> readFailureHandler;
 const std::map<std::string, std::string>* testEnvironment = nullptr;
 FileSystem* testFileSystem = nullptr;
 
@@ -258,7 +259,11 @@ int readKeyFor(FlushReason reason) {
   flushNow(c, reason);
   for (;;) {
     if (!c.keys.empty()) return deliver(c);
-    if (c.inputEnded) breakOff(c, c.backend->endOfInputExitCode());
+    if (c.inputEnded) {
+      const int error = c.backend->inputError();
+      if (error != 0 && readFailureHandler) readFailureHandler(error);
+      breakOff(c, c.backend->endOfInputExitCode());
+    }
     int timeout = -1;
     const int64_t deadline = c.decoder.deadline();
     if (deadline >= 0)
@@ -370,6 +375,10 @@ void setEnvironmentForTests(const std::map<std::string, std::string>* variables)
 
 void setWriteFailureHandler(std::function<void(int error)> handler) {
   writeFailureHandler = std::move(handler);
+}
+
+void setReadFailureHandler(std::function<void(int error)> handler) {
+  readFailureHandler = std::move(handler);
 }
 
 void reportWriteFailure(int error) {

@@ -52,6 +52,8 @@ class Backend {
   virtual void sleepMs(int ms) = 0;
   // A Ctrl-Break from outside (SIGINT) since the last call.
   virtual bool takeBreakRequest() { return false; }
+  // 0 when the input came to its end; the errno of the read when it failed.
+  virtual int inputError() const { return 0; }
   // The exit code when input ends at a key or line wait (255 for pipes, 129 for a terminal).
   virtual int endOfInputExitCode() const { return 255; }
   // How often output is flushed while it is written, in milliseconds; 0 flushes after
@@ -130,6 +132,10 @@ void setEnvironmentForTests(const std::map<std::string, std::string>* variables)
 // standard error and exits with 1; a program may put its own error stop in its place.
 void setWriteFailureHandler(std::function<void(int error)> handler);
 [[noreturn]] void reportWriteFailure(int error);
+
+// Reading the console's input failed with errno `error` (not its end). Without a handler the
+// program ends as at the end of its input; a program may put its own error stop in its place.
+void setReadFailureHandler(std::function<void(int error)> handler);
 
 // The file system the programs use; tests put a fake in its place (nullptr: the real one).
 FileSystem& fileSystem();

@@ -221,6 +221,29 @@ TEST(ConsoleTest, EndOfInputAtAKeyWaitEndsAsCtrlBreak) {
   expectScreen(backend.finalScreen(), {"Sure? ^C"});
 }
 
+// An input that fails is not an input that ended: the program's handler hears of the error;
+// without one it ends as at the end of its input.
+TEST(ConsoleTest, AFailedInputReadGoesToTheReadFailureHandler) {
+  struct FailingInput : HeadlessBackend {
+    FailingInput() : HeadlessBackend(false) {}
+    int inputError() const override { return EIO; }
+  };
+  for (const bool withHandler : {true, false}) {
+    SCOPED_TRACE(withHandler);
+    FailingInput backend;
+    int heard = 0;
+    if (withHandler)
+      setReadFailureHandler([&](int error) {
+        heard = error;
+        exitProgram(error);
+      });
+    const int code = run(backend, [] { return readKey(); });
+    setReadFailureHandler(nullptr);
+    EXPECT_EQ(code, withHandler ? EIO : 255);
+    EXPECT_EQ(heard, withHandler ? EIO : 0);
+  }
+}
+
 TEST(ConsoleTest, ExitProgramRunsDestructorsOnTheWay) {
   struct Cleanup {
     bool* done;

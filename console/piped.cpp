@@ -260,6 +260,7 @@ int PipedBackend::readRawByte(int timeoutMs) {
     return input_[0];
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return kNoByte;
+  if (got < 0) inputError_ = errno;
   inputEnded_ = true;  // the end, or an input that cannot be read
   return kEndOfInput;
 }

@@ -67,6 +67,7 @@ class PipedBackend : public Backend {
   int64_t nowMs() override;
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;
+  int inputError() const override { return inputError_; }
   int endOfInputExitCode() const override { return inputIsTerminal_ ? 129 : 255; }
 
  private:
@@ -80,6 +81,7 @@ class PipedBackend : public Backend {
   bool terminalChanged_ = false;
   termios savedTerminal_{};
   bool inputEnded_ = false;
+  int inputError_ = 0;
   int lastByte_ = -1;  // the last input byte read, -1 before the first
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   std::array<uint8_t, 4096> input_;

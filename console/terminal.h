@@ -56,8 +56,8 @@ class TerminalPainter {
   bool freshLine_ = false;  // inline: start a new line before repainting
   bool noticeShown_ = false;
   bool cursorUnknown_ = false;  // shown or hidden by someone else since the last paint
-  std::vector<Row> scrolled_;  // rows that left the model since the last paint
-  std::string pending_;        // bytes for rows that did not fit in scrolled_
+  std::vector<Row> scrolled_;   // rows that left the model since the last paint
+  std::string pending_;         // bytes for rows that did not fit in scrolled_
 };
 
 // Standard input and output are one terminal, and TERM does not say it cannot show this.

@@ -183,6 +183,20 @@ TEST_F(TinlockProgram, DeviceOutputFailsWithItsErrorNumber) {
   EXPECT_EQ(linesOf(run.out).end()[-2], "Encoding 51%");
 }
 
+// Standard input that cannot be read (here a directory) is an error stop at the password,
+// not the end of the input: the output is never made.
+TEST_F(TinlockProgram, AnUnreadableStandardInputIsAnErrorStop) {
+  put("in", "data");
+  fs::create_directory(path("dir"));
+  rig::Process program(
+      rig::Launch("/bin/sh", {"-c", "exec \"$0\" C \"$1\" \"$2\" < \"$3\"", rig::binary("tinlock"),
+                              path("in"), path("out"), path("dir")}));
+  const Outcome run = program.finish();
+  EXPECT_EQ(run.exitCode, EISDIR);
+  EXPECT_EQ(linesOf(run.out).back(), "Runtime error 021 at 0000:0042.");
+  EXPECT_EQ(names(), (std::vector<std::string>{"dir", "in"}));
+}
+
 // A termination signal while the pass waits for more input: the pass ends at once, with no
 // temporary file left and an existing output as it was.
 TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {

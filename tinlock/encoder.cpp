@@ -175,6 +175,7 @@ int tinlockMain(const std::vector<std::string>& args) {
   tl = State{};
   tl.Arguments = args;
   con::setWriteFailureHandler(consoleWriteFailed);
+  con::setReadFailureHandler([](int error) { errorStop(error, ErrorSite::Console); });
   runEncoder();
 }
 
