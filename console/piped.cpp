@@ -43,6 +43,8 @@ int rowEnd(const Row& row) {
   return end;
 }
 
+}  // namespace
+
 int writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd, data, size);
@@ -60,8 +62,6 @@ int writeAll(int fd, const char* data, std::size_t size) {
   }
   return 0;
 }
-
-}  // namespace
 
 PipedOutput::PipedOutput(Sink sink) : sink_(std::move(sink)) {}
 

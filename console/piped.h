@@ -14,6 +14,9 @@
 
 namespace con {
 
+// Writes all of data to fd, waiting where it would block; 0 or the errno of the failure.
+int writeAll(int fd, const char* data, std::size_t size);
+
 // Turns the screen model into lines of text. Until the first clear, each row is written once,
 // when it is final: when it scrolls out, or at the end or the first clear. After a clear, rows that
 // scroll out of a window are written as they go, and every prompt that follows a change writes the

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/piped.h"
 #include "console/signals.h"
 
 namespace con {
@@ -271,23 +272,12 @@ void TerminalBackend::rowScrolledOut(const Row& row, int y) {
 }
 
 void TerminalBackend::send(std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0 && !outputDead_) {
-    const ssize_t put = ::write(outputFd_, data, size);
-    if (put > 0) {
-      data += put;
-      size -= static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait = {outputFd_, POLLOUT, 0};
-      ::poll(&wait, 1, -1);
-    } else if (put < 0 && errno == EIO) {
+  if (!outputDead_) {
+    const int error = writeAll(outputFd_, bytes.data(), bytes.size());
+    if (error == EIO) {
       // The terminal hung up: the program ends as on SIGHUP.
       outputDead_ = hungUp_ = true;
-    } else {
-      const int error = put < 0 ? errno : EIO;
+    } else if (error != 0) {
       outputDead_ = true;
       undoAll();
       reportWriteFailure(error);
