@@ -17,6 +17,7 @@
 #include "console/testing.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
+#include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using rig::Outcome;
+using tinlock::fixtures::afterBanner;
 
 // Standard output sent to a file instead of a pipe, or a pipe whose reading end is closed.
 struct Options {
@@ -58,13 +60,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 std::string someBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  uint32_t state = 99;
-  for (char& b : bytes) {
-    state = state * 1103515245u + 12345u;
-    b = static_cast<char>(state >> 23);
-  }
-  return bytes;
+  return tinlock::fixtures::someBytes(size, 99);
 }
 
 class TinlockProgram : public ::testing::Test, public con::testing::TempDir {
@@ -75,28 +71,18 @@ class TinlockProgram : public ::testing::Test, public con::testing::TempDir {
   bool waitForTemporary() const { return waitForName(".tinlock-"); }
 };
 
-const std::vector<std::string> kBanner = {
-    "                 ┌--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┐",
-    "                   Tinderlock - the password file encoder",
-    "                   Made by the Tinderlock authors for PC users",
-    "                 └--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┘",
-    "",
-};
-
 TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
   const std::string plain = someBytes(123457);
   put("plain", plain);
   const Outcome encode = runTinlock({"C", path("plain"), path("coded")}, "Pipe Secret\n");
   EXPECT_EQ(encode.exitCode, 0);
-  std::vector<std::string> expected = kBanner;
-  expected.insert(expected.end(),
-                  {
-                      "[Tinderlock] Encoding file, enter max. 26 character password for encoding.",
-                      "Enter Password :",
-                      "File: " + path("plain") + "    FileSize : 123457",
-                      "Encoding 100%",
-                  });
-  EXPECT_EQ(linesOf(encode.out), expected);
+  EXPECT_EQ(linesOf(encode.out),
+            afterBanner({
+                "[Tinderlock] Encoding file, enter max. 26 character password for encoding.",
+                "Enter Password :",
+                "File: " + path("plain") + "    FileSize : 123457",
+                "Encoding 100%",
+            }));
   EXPECT_EQ(encode.err, "");
   EXPECT_TRUE(get("coded") ==
               tinlock::model::code(plain, tinlock::model::seed("Pipe Secret"), false));
@@ -277,8 +263,7 @@ TEST_F(TinlockProgram, TypedInATerminal) {
     t.key("Enter");
     ASSERT_TRUE(t.waitFor("100%"));
     EXPECT_EQ(t.exitCode(), 0);
-    std::vector<std::string> expected = kBanner;
-    expected.insert(expected.end(), c.picture.begin(), c.picture.end());
+    const std::vector<std::string> expected = afterBanner(c.picture);
     std::vector<std::string> rows = t.screen().rows();
     rows.resize(std::min(rows.size(), expected.size()));
     EXPECT_EQ(rows, expected);

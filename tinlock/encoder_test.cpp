@@ -7,6 +7,7 @@
 
 #include "console/files.h"
 #include "console/testing.h"
+#include "tinlock/test_fixtures.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
@@ -14,11 +15,7 @@ namespace {
 
 using con::testing::expectScreen;
 using con::testing::screenText;
-
-const std::string kTop = "                 ┌--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┐";
-const std::string kBottom = "                 └--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┘";
-const std::string kCredit1 = "                   Tinderlock - the password file encoder";
-const std::string kCredit2 = "                   Made by the Tinderlock authors for PC users";
+using fixtures::afterBanner;
 
 con::testing::RunResult runTinlock(const std::vector<std::string>& args, const std::string& keys,
                                    con::FakeFileSystem& files) {
@@ -41,19 +38,14 @@ TEST(Encoder, NoArgumentsShowTheBannerAndUsage) {
   con::FakeFileSystem files;
   const auto result = runTinlock({}, "", files);
   EXPECT_EQ(result.exitCode, 1);
-  expectScreen(result.screen, {
-                                  kTop,
-                                  kCredit1,
-                                  kCredit2,
-                                  kBottom,
-                                  "",
+  expectScreen(result.screen, afterBanner({
                                   "  usage: \"Tinlock C [File1] [File2]\" to Encode file",
                                   "         \"Tinlock D [File1] [File2]\" to Decode file",
                                   "         \"Tinlock /?\" for more info.",
                                   "",
                                   "  File1 = Input File",
                                   "  File2 = Output File",
-                              });
+                              }));
   EXPECT_EQ(result.screen.cursorY(), 11);
   EXPECT_EQ(result.screen.cursorX(), 0);
 }
@@ -63,12 +55,7 @@ TEST(Encoder, HelpShowsTheInformationText) {
   const auto result = runTinlock({"/?", "C", "in", "out"}, "", files);
   EXPECT_EQ(result.exitCode, 0);
   expectScreen(result.screen,
-               {
-                   kTop,
-                   kCredit1,
-                   kCredit2,
-                   kBottom,
-                   "",
+               afterBanner({
                    "This program is a quit simple but a good encoder.",
                    "You may use a password of max. 26 characers and still the file won't",
                    "be a bite larger than before you had encodeded it.",
@@ -78,7 +65,7 @@ TEST(Encoder, HelpShowsTheInformationText) {
                    "          decoding is used !!!.",
                    "        - The program can Encode over 2.000.000.000 way's so don't be affraid",
                    "          the code will be cracked !!!.",
-               });
+               }));
 }
 
 TEST(Encoder, BannerIsSixtySixCodePageCharacters) {

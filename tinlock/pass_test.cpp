@@ -15,6 +15,7 @@
 #include "console/files.h"
 #include "console/headless.h"
 #include "console/testing.h"
+#include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 #include "tinlock/tinlock.h"
 
@@ -25,23 +26,8 @@ using con::FakeFileSystem;
 using con::testing::expectScreen;
 using con::testing::screenText;
 using Op = con::FakeFileSystem::Op;
-
-const std::vector<std::string> kBanner = {
-    "                 ┌--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┐",
-    "                   Tinderlock - the password file encoder",
-    "                   Made by the Tinderlock authors for PC users",
-    "                 └--─--─--─--─--─--─--─--─--─--─--─--─--─--─--─--┘",
-    "",
-};
-
-std::string someBytes(std::size_t size, uint32_t seed = 1) {
-  std::string bytes(size, '\0');
-  for (char& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<char>(seed >> 23);
-  }
-  return bytes;
-}
+using fixtures::afterBanner;
+using fixtures::someBytes;
 
 std::string encoded(const std::string& plain, const std::string& password) {
   return model::code(plain, model::seed(password), false);
@@ -78,14 +64,13 @@ TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
   files.addFile("in", "hello, tinlock");
   const Outcome run = runTinlock({"C", "in", "out"}, "My Secret\r", &files);
   EXPECT_EQ(run.exitCode, 0);
-  std::vector<std::string> picture = kBanner;
-  picture.insert(picture.end(), {
-                                    "[Tinderlock] Encoding file, enter max. 26 character "
-                                    "password for encoding.",
-                                    "Enter Password :",
-                                    "File: in    FileSize : 14",
-                                    "Encoding 100%",
-                                });
+  std::vector<std::string> picture = afterBanner({
+      "[Tinderlock] Encoding file, enter max. 26 character "
+      "password for encoding.",
+      "Enter Password :",
+      "File: in    FileSize : 14",
+      "Encoding 100%",
+  });
   expectScreen(run.screen, picture);
   EXPECT_EQ(run.screen.cursorY(), 9);
   EXPECT_EQ(run.screen.cursorX(), 0);
@@ -99,13 +84,12 @@ TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
   files.failOn(Op::OpenRead, EIO, 1);
   const Outcome stopped = runTinlock({"D", "in", "out"}, "\r\r", &files);
   EXPECT_EQ(stopped.exitCode, 255);
-  std::vector<std::string> picture = kBanner;
-  picture.insert(picture.end(), {
-                                    "[Tinderlock] Decoding file, enter password for Decoding.",
-                                    "Use Password :",
-                                    "Use Password :",
-                                    "Use Password : ^C",
-                                });
+  std::vector<std::string> picture = afterBanner({
+      "[Tinderlock] Decoding file, enter password for Decoding.",
+      "Use Password :",
+      "Use Password :",
+      "Use Password : ^C",
+  });
   expectScreen(stopped.screen, picture);
   EXPECT_FALSE(files.exists("out"));
 
