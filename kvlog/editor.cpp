@@ -16,16 +16,12 @@ uint8_t readKeyChar() {
   return kv.KeyChar;
 }
 
-uint8_t letterUpcase(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
-}
-
 void askClear() {
   con::writeLineEnd();
   con::write("Are you sure [y/n] ? ");
   uint8_t answer;
   do {
-    answer = letterUpcase(readKeyChar());
+    answer = lettersOnlyUpper(readKeyChar());
   } while (answer != 'N' && answer != 'Y');
   if (answer == 'Y') kv.SearchCallList.fill(std::string());
 }

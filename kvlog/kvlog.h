@@ -98,6 +98,8 @@ int kvlogMain(const std::vector<std::string>& args);
 void confirmQuit();
 void setCursorVisible(uint8_t show);
 void upcaseChar(char& c);
+// The letters-only rule for keys at y/n and letter prompts: a to z become A to Z, nothing else.
+uint8_t lettersOnlyUpper(int key);
 
 // The credit line: its stored (scrambled) form, the check of that form, and the readable text.
 std::string_view storedCreditLine();

@@ -120,11 +120,6 @@ constexpr std::size_t kTermMax = 255;
 // Rows of a page: the 22nd row due opens the next page, so a page holds 21.
 constexpr uint32_t kPageRows = 22;
 
-// The letters-only upper case of a prompt key.
-int letterUpper(int key) {
-  return key >= 'a' && key <= 'z' ? key - 32 : key;
-}
-
 // The log open for one search, closed on every way out (Q, a Ctrl-Break at the prompt).
 class OpenLog {
  public:
@@ -197,9 +192,10 @@ void askSearchItem() {
   int key;
   do {
     key = con::readKey();
-  } while (letterUpper(key) != 'C' && letterUpper(key) != 'D' && letterUpper(key) != 'F');
+  } while (lettersOnlyUpper(key) != 'C' && lettersOnlyUpper(key) != 'D' &&
+           lettersOnlyUpper(key) != 'F');
   kv.KeyChar = static_cast<uint8_t>(key);
-  if (letterUpper(key) != 'C') {
+  if (lettersOnlyUpper(key) != 'C') {
     askFrequencyOrDate();
     return;
   }
@@ -215,7 +211,7 @@ void askSearchItem() {
 }
 
 void askFrequencyOrDate() {
-  const bool frequency = letterUpper(kv.KeyChar) == 'F';
+  const bool frequency = lettersOnlyUpper(kv.KeyChar) == 'F';
   for (;;) {
     con::moveCursor(1, 20);
     con::write(frequency ? "On which frequency do you want more info (enter like 144.650) ? "
@@ -243,7 +239,7 @@ void askViewMode() {
   con::write("]top at end of each screen ?");
   int key;
   do {
-    key = letterUpper(con::readKey());
+    key = lettersOnlyUpper(con::readKey());
   } while (key != 'A' && key != 'S');
   kv.ViewMode = key == 'A' ? View::Scrolling : View::Paged;
   con::clearWindow();
@@ -301,7 +297,7 @@ void searchLog() {
         con::normalAttr();
         // PgDn is one key too: its scan code 81 must not read as Q at the next prompt.
         kv.KeyChar = readWholeKey();
-        if (letterUpper(kv.KeyChar) == 'Q') return;
+        if (lettersOnlyUpper(kv.KeyChar) == 'Q') return;
         if (kv.KeyChar == '*') kv.ViewMode = View::Scrolling;
         con::clearWindow();
         pageRows = 1;

@@ -21,11 +21,11 @@ constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 
+}  // namespace
+
 uint8_t lettersOnlyUpper(int key) {
   return static_cast<uint8_t>(key >= 'a' && key <= 'z' ? key - 32 : key);
 }
-
-}  // namespace
 
 std::string_view storedCreditLine() {
   return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};

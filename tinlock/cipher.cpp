@@ -3,11 +3,14 @@
 
 namespace tinlock {
 
+uint8_t lettersOnlyUpper(uint8_t code) {
+  return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 32) : code;
+}
+
 std::string foldPassword(std::string_view typed) {
   std::string folded(kPasswordLength, '\0');
   for (std::size_t i = 0; i < kPasswordLength && i < typed.size(); ++i) {
-    const auto code = static_cast<uint8_t>(typed[i]);
-    folded[i] = static_cast<char>(code >= 'a' && code <= 'z' ? code - 32 : code);
+    folded[i] = static_cast<char>(lettersOnlyUpper(static_cast<uint8_t>(typed[i])));
   }
   return folded;
 }

@@ -158,8 +158,7 @@ void runEncoder() {
     con::exitProgram(kErrorExit);
   }
   if (!fileExists(args[1])) errorEnd("[Tinderlock Error] File not found : ", args[1]);
-  auto first = static_cast<uint8_t>(args[0][0]);
-  if (first >= 'a' && first <= 'z') first -= 32;
+  const uint8_t first = lettersOnlyUpper(static_cast<uint8_t>(args[0][0]));
   if (first != 'C' && first != 'D') {
     writeLine("[Tinderlock Error] Please specify \"C\" for Encoding or \"D\" for Decoding !!!");
     con::exitProgram(kErrorExit);

@@ -36,6 +36,8 @@ int tinlockMain(const std::vector<std::string>& args);
 [[noreturn]] void runEncoder();
 bool fileExists(const std::string& name);
 void codeFile(CodeMode mode);
+// The letters-only upper case: a to z become A to Z, every other code stays.
+uint8_t lettersOnlyUpper(uint8_t code);
 int16_t passwordKey();
 uint32_t nextRandom(uint16_t range);
 
