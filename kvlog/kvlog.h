@@ -151,7 +151,8 @@ void listCallsInLogOrder();
 void listCallsSorted();
 void listDates();
 void listFrequencies();
-void showShare(uint32_t row, uint32_t count);
+// The share of a frequency's count on its row, from column (35 unless the count was long).
+void showShare(uint32_t row, uint32_t count, int column);
 void editSearchCalls();
 
 // Item search.

@@ -215,15 +215,18 @@ void listFrequencies() {
     con::write("  ");
     con::writeInt(slot.count);
     con::normalAttr();
-    con::moveCursor(22, static_cast<int>(row));
+    // A count that reaches column 22 pushes the rest of the row right instead of losing digits.
+    const int afterCount = con::cursorColumn();
+    const int connectionsColumn = afterCount > 22 ? afterCount + 1 : 22;
+    con::moveCursor(connectionsColumn, static_cast<int>(row));
     con::write("connections");
-    showShare(row, slot.count);
+    showShare(row, slot.count, connectionsColumn + 13);
   }
   waitForSpace();
 }
 
-void showShare(uint32_t row, uint32_t count) {
-  con::moveCursor(35, static_cast<int>(row));
+void showShare(uint32_t row, uint32_t count, int column) {
+  con::moveCursor(column, static_cast<int>(row));
   con::brightOn();
   con::write(formatShare(count, connectionCount(kv.TotalLines)));
   con::write(" %.");

@@ -498,6 +498,47 @@ TEST(FrequencyListing, CountsAndSharesWithTheirAttributes) {
   EXPECT_EQ(keyChar, ' ');
 }
 
+TEST(FrequencyListing, ACountThatReachesColumn22PushesTheRestOfItsRow) {
+  RunResult result = runWith("", [] {
+    kv.FrequencyTally.slots = slots({
+        {"144.650", 99999},    // ends in column 21: today's columns 22 and 35
+        {"144.675", 100000},   // column 22: "connections" one blank after it
+        {"433.500", 1234567},  //
+        {"7.0", 123456},       // six digits that end in column 18 fit
+        {"438.300", 1},        // a short row after a long one
+    });
+    kv.TotalLines = 5 + 2000000;
+    listFrequencies();
+  });
+  expectScreen(result.screen, with(
+                                  {
+                                      "On qrg 144.650  99999connections   5.00 %.",
+                                      "On qrg 144.675  100000 connections   5.00 %.",
+                                      "On qrg 433.500  1234567 connections  61.73 %.",
+                                      "On qrg 7.0  123456   connections   6.17 %.",
+                                      "On qrg 438.300  1    connections   0.00 %.",
+                                  },
+                                  kSpaceRow));
+  EXPECT_EQ(rowAttributes(result.screen, 1), std::string(14, '.') + std::string(8, 'B') +
+                                                 std::string(14, '.') + std::string(8, 'B'));
+}
+
+// Their columns stand 11 and 13 apart on purpose: a fifth digit goes under the next column.
+TEST(CallAndDateListings, KeepTheirGridForFiveDigitCounts) {
+  RunResult calls = runWith("", [] {
+    kv.CallTally.slots = numberedCalls(25);
+    kv.CallTally.slots[0].count = 12345;
+    listCallsInLogOrder();
+  });
+  EXPECT_EQ(con::testing::rowText(calls.screen, 0), "  C001   1234C025   25");
+  RunResult dates = runWith("", [] {
+    kv.DateTally.slots = numberedDates(25);
+    kv.DateTally.slots[0].count = 12345;
+    listDates();
+  });
+  EXPECT_EQ(con::testing::rowText(dates.screen, 0), "01.01.92 123425.01.92 25");
+}
+
 TEST(FrequencyListing, ALogWithoutConnectionsShowsZeroShares) {
   for (uint32_t totalLines : {0u, 3u, 5u}) {
     RunResult result = runWith("", [&] {
