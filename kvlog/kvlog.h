@@ -98,6 +98,15 @@ int kvlogMain(const std::vector<std::string>& args);
 void confirmQuit();
 void setCursorVisible(uint8_t show);
 void upcaseChar(char& c);
+// The length of the character at the start of text: the UTF-8 bytes of a character that the
+// PC set lacks are one character; every other byte is one.
+std::size_t characterLength(std::string_view text);
+// upcaseChar on each character of text; a character that the PC set lacks keeps its bytes.
+void upcaseText(std::string& text);
+// Host text (a command word, KVDIR, a directory entry) in the screen's characters: each UTF-8
+// character that the PC set has becomes its code, as typing it gives; a character that the
+// set lacks, and a byte that is not UTF-8, keeps its bytes.
+std::string screenForm(std::string_view text);
 // The letters-only rule for keys at y/n and letter prompts: a to z become A to Z, nothing else.
 uint8_t lettersOnlyUpper(int key);
 

@@ -128,7 +128,7 @@ void loadLog(std::string& path, LoadForm form) {
   con::moveCursor(static_cast<uint8_t>(29 - static_cast<int>(path.size() / 2)), 3);
   con::write("Filesize ");
   con::brightOn();
-  for (char& c : path) upcaseChar(c);
+  upcaseText(path);
   con::write(path);
   con::normalAttr();
   con::write(" = ");

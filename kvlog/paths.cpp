@@ -18,12 +18,12 @@ bool isSeparator(char c) {
 
 std::string upcased(std::string_view text) {
   std::string result(text);
-  for (char& c : result) upcaseChar(c);
+  upcaseText(result);
   return result;
 }
 
-// A host name as the screen's characters: each UTF-8 character of code page 437's upper half
-// becomes its one code, which is what typing it gives; other bytes stay as they are.
+}  // namespace
+
 std::string screenForm(std::string_view name) {
   std::string result;
   for (std::size_t i = 0; i < name.size();) {
@@ -42,6 +42,8 @@ std::string screenForm(std::string_view name) {
   }
   return result;
 }
+
+namespace {
 
 // The entry of `directory` that is `name` exactly, or else the first (in byte order) whose
 // upper-cased form, as host bytes or as typed on screen, is `name`; empty when there is none.

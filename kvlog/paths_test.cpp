@@ -25,6 +25,10 @@ class PathsTest : public ::testing::Test {
     fs.addNode("/fifo/LOG.KV", con::FileType::Fifo);
     fs.addSymlink("/link/LOG.KV", "/KV/LOG.KV");
     fs.addFile("/home/K\xc3\xb6ln/log.kv", "a directory named in UTF-8");
+    fs.addFile("/home/été/log.kv", "in small letters");
+    fs.addFile("/home/ÉTÉé/log.kv", "in both");
+    fs.addFile("/home/Łódź/log.kv", "letters that the PC set lacks");
+    fs.addFile("/home/K\xf6ln/log.kv", "in Latin-1");
     con::setFileSystemForTests(&fs);
   }
   void TearDown() override { con::setFileSystemForTests(nullptr); }
@@ -54,10 +58,15 @@ TEST_F(PathsTest, ResolvesDosStylePaths) {
       {"/KV/LOG.KV/MORE", nullptr},                      // a file is no directory
       {"/home/op/kv/log.kv", "/home/op/kv/log.kv"},      // exact lower case
       {"/HOME/op/KV/LOG.KV", "/home/op/kv/log.kv"},      //
-      // A typed o-umlaut is code 148 on screen, which upcaseChar makes "t"; KVDIR keeps the
-      // host's UTF-8 bytes, upper-cased the same way.
-      {"/HOME/KtLN/LOG.KV", "/home/K\xc3\xb6ln/log.kv"},
-      {"/HOME/K\xa3\x96LN/LOG.KV", "/home/K\xc3\xb6ln/log.kv"},
+      // A typed (or KVDIR's) o-umlaut is code 148 on screen, which upcaseChar makes 153.
+      {"/HOME/K\x99LN/LOG.KV", "/home/K\xc3\xb6ln/log.kv"},
+      {"/HOME/\x90T\x90/LOG.KV", "/home/été/log.kv"},
+      {"/HOME/\x90T\x90\x90/LOG.KV", "/home/ÉTÉé/log.kv"},
+      // L-stroke and z-acute are not on screen: their UTF-8 bytes stay, and are not upcased.
+      {"/HOME/\xc5\x81\xa2"
+       "D\xc5\xba/LOG.KV",
+       "/home/Łódź/log.kv"},
+      {"/HOME/K\xf6LN/LOG.KV", "/home/K\xf6ln/log.kv"},  // Latin-1, not UTF-8
   };
   for (const Case& c : cases) {
     std::string resolved;

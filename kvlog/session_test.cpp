@@ -396,6 +396,26 @@ TEST(Session, Arguments) {
       {{"{~}"}, 1, {"[^]   "}},
       {{"pa3abc", "?"}, 1, {"PA3ABC", "?     "}},
       {{"pa3abc", "1", "0", "pa3abc"}, 1, {"PA3ABC", "1     ", "0     ", "PA3ABC"}},
+      // UTF-8 words in the PC's characters, cut at 6 characters, not bytes.
+      {{"dl1öab"},
+       1,
+       {"DL1\x99"
+        "AB"}},
+      {{"dl1öabc"},
+       1,
+       {"DL1\x99"
+        "AB"}},
+      {{"été"}, 1, {"\x90T\x90   "}},
+      {{"àß"}, 1, {"\x85\xe1    "}},
+      // A character that the set lacks keeps its bytes and counts as one.
+      {{"słoń12x"},
+       1,
+       {"S\xc5\x82O\xc5\x84"
+        "12"}},
+      {{"日本語のコールx"}, 1, {"日本語のコー"}},
+      // Bytes that are not UTF-8 (Latin-1, a cut sequence) stay as they are.
+      {{"k\xf6ln"}, 1, {"K\xf6LN  "}},
+      {{"ab\xc3"}, 1, {"AB\xc3   "}},
   };
   for (const Case& c : cases) {
     Session s;
@@ -410,6 +430,61 @@ TEST(Session, Arguments) {
     EXPECT_EQ(filled, c.slots) << c.args[0];
     EXPECT_EQ(kv.ArgumentCount, c.args.size());
   }
+}
+
+// KVDIR as UTF-8: shown in the PC's characters, and still found in whatever case the host has.
+TEST(Session, NonAsciiKvdir) {
+  struct Case {
+    std::string kvdir, hostDirectory, shown;
+    std::size_t column;  // of "Filesize": 29 less half the path's length in cells
+  };
+  const Case cases[] = {
+      {"/home/op/Köln", "/home/op/Köln", "/HOME/OP/KÖLN\\LOG.KV", 19},
+      {"/home/op/été", "/home/op/ÉTÉ", "/HOME/OP/ÉTÉ\\LOG.KV", 20},
+      {"/home/op/ÉTÉ", "/home/op/été", "/HOME/OP/ÉTÉ\\LOG.KV", 20},
+      // Ł and ź are not in the set: their bytes stay, shown as the PC's characters of them.
+      {"/home/op/Łódź", "/home/op/Łódź", "/HOME/OP/┼üóD┼║\\LOG.KV", 18},
+      {"/home/op/K\xf6ln", "/home/op/K\xf6ln", "/HOME/OP/K÷LN\\LOG.KV", 19},  // Latin-1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kvdir);
+    Session s;
+    s.run.env["KVDIR"] = c.kvdir;
+    s.fs.addFile(c.hostDirectory + "/log.kv", exampleLog());
+    RunResult r = s.go("");
+    EXPECT_EQ(con::testing::rowText(atLastWait(r), 2),
+              spaces(c.column - 1) + "Filesize " + c.shown + " = 2 Kb");
+    r = s.go(" ");
+    const std::string top = con::testing::rowText(atLastWait(r), 0);
+    EXPECT_EQ(top.substr(top.find("File is now")), "File is now " + c.shown);
+  }
+  // The o-umlaut is one cell of code 153.
+  Session s;
+  s.run.env["KVDIR"] = "/home/op/Köln";
+  s.fs.addFile("/home/op/Köln/LOG.KV", exampleLog());
+  const RunResult r = s.go("");
+  EXPECT_EQ(atLastWait(r).at(18 + 9 + 10, 2).ch, 153);
+}
+
+TEST(Session, Utf8SearchCallIsHighlighted) {
+  Session s;
+  std::string log = fixture::heading();
+  for (const char* call : {"DL1\x99"
+                           "AB",
+                           "DL1\x94"
+                           "AB",
+                           "DL1\x99"
+                           "AB"})
+    log += entryLine("01/02/92", "144.650", '<', call) + "\r\n";
+  s.fs.addFile("/KV/LOG.KV", log);
+  const RunResult r = s.go(" 1", {"dl1öab"});
+  expectScreen(atLastWait(r), {"  DL1ÖAB 2", "  DL1öAB 1", "", "", "",
+                               "",           "",           "", "", "",
+                               "",           "",           "", "", "",
+                               "",           "",           "", "", "",
+                               "",           "",           "", "", spaces(71) + "Space."});
+  EXPECT_EQ(rowAttributes(atLastWait(r), 0), "..RRRRRRRR");
+  EXPECT_EQ(rowAttributes(atLastWait(r), 1), ".........B");
 }
 
 // The first screen shown with `text` on row y (0-based).

@@ -8,14 +8,46 @@
 namespace kvlog {
 namespace {
 
-TEST(UpcaseChar, LowersEveryCodeAbove96) {
+TEST(UpcaseChar, Codes97To127AndEightAccentedLetters) {
   struct Case {
     int in, out;
   };
   const Case cases[] = {
-      {'a', 'A'}, {'z', 'Z'}, {'{', '['},   {'~', '^'}, {127, 95},
-      {200, 168}, {255, 223}, {'`', '`'},   {'A', 'A'}, {'Z', 'Z'},
-      {'0', '0'}, {'/', '/'}, {'\\', '\\'}, {' ', ' '}, {0, 0},
+      {'a', 'A'},
+      {'z', 'Z'},
+      {'{', '['},
+      {'~', '^'},
+      {127, 95},
+      {'`', '`'},
+      {'A', 'A'},
+      {'Z', 'Z'},
+      {'0', '0'},
+      {'/', '/'},
+      {'\\', '\\'},
+      {' ', ' '},
+      {0, 0},
+      // The small letters whose capitals the PC set has: ä ö ü é å æ ñ ç.
+      {132, 142},
+      {148, 153},
+      {129, 154},
+      {130, 144},
+      {134, 143},
+      {145, 146},
+      {164, 165},
+      {135, 128},
+      // Their capitals, the other letters, the box lines and the rest stay.
+      {142, 142},
+      {153, 153},
+      {154, 154},
+      {128, 128},
+      {133, 133},
+      {160, 160},
+      {152, 152},
+      {225, 225},
+      {200, 200},
+      {255, 255},
+      {186, 186},
+      {244, 244},
   };
   for (const Case& c : cases) {
     char ch = static_cast<char>(c.in);

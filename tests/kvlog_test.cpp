@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "kvlog/log_fixture.h"
 #include "tests/rig/tmux.h"
 
 namespace {
@@ -67,6 +70,39 @@ TEST(KvlogTerminal, ExampleLogToTheMenuAndQuit) {
   EXPECT_EQ(t.exitCode(), 0);
   ASSERT_TRUE(t.waitFor("KVlog (C) 1992 KVcrew.")) << t.screen().dump();
   expectRestored(t);
+}
+
+// A directory and a call named in UTF-8 show in the PC's letters: ö is code 148, Ö 153.
+TEST(KvlogTerminal, Utf8KvdirAndSearchCall) {
+  rig::Tmux t;
+  std::filesystem::create_directory(t.dir() + "/Köln");
+  std::ofstream log(t.dir() + "/Köln/log.kv", std::ios::binary);
+  log << kvlog::fixture::heading();
+  for (const char* call : {"DL1\x99"
+                           "AB",
+                           "DL1\x94"
+                           "AB",
+                           "DL1\x99"
+                           "AB"})
+    log << kvlog::fixture::entryLine("01/02/92", "144.650", '<', call) << "\r\n";
+  log.close();
+  ASSERT_TRUE(t.start(kvlog({"dl1öab"}).with("KVDIR", "Köln")));
+  ASSERT_TRUE(t.waitFor("Any key......")) << t.screen().dump();
+  const rig::Capture load = t.screen();
+  EXPECT_EQ(load.row(2), spaces(23) + "Filesize KÖLN\\LOG.KV = 0 Kb");
+  EXPECT_EQ(load.row(4), "Checking following callsigns : DL1ÖAB");
+
+  t.type(" ");
+  ASSERT_TRUE(t.waitFor("File is now KÖLN\\LOG.KV")) << t.screen().dump();
+  t.type("1");
+  ASSERT_TRUE(t.waitFor("Space.")) << t.screen().dump();
+  const rig::Capture listing = t.screen();
+  EXPECT_EQ(listing.row(0), "  DL1ÖAB 2");
+  EXPECT_EQ(listing.row(1), "  DL1öAB 1");
+  for (int x = 2; x <= 9; ++x) {
+    EXPECT_TRUE(listing.at(x, 0).reverse) << "column " << x + 1;
+    EXPECT_FALSE(listing.at(x, 1).reverse) << "column " << x + 1;
+  }
 }
 
 TEST(KvlogTerminal, CtrlCAtTheMenu) {
