@@ -32,6 +32,7 @@ constexpr int kDrainLimit = 4096;
 
 constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kEnterKey = 13;
 constexpr uint8_t kDelete = 127;
 
 // The state of one run: the model, the keys decoded and not yet read, and the clocks.
@@ -247,7 +248,7 @@ int readKey() {
 }
 
 namespace detail {
-int readKeyFor(FlushReason reason) {
+int readKeyFor(FlushReason reason, bool enterAtEnd) {
   Console& c = *current;
   if (!c.backend) exitProgram(255);
   if (c.secondHalf >= 0) {
@@ -262,6 +263,9 @@ int readKeyFor(FlushReason reason) {
     if (c.inputEnded) {
       const int error = c.backend->inputError();
       if (error != 0 && readFailureHandler) readFailureHandler(error);
+      // A script's last line without a line end is still that line; a failed read is not
+      // the end of one, and a person's terminal that goes away types nothing.
+      if (enterAtEnd && error == 0 && !c.backend->interactive()) return kEnterKey;
       breakOff(c, c.backend->endOfInputExitCode());
     }
     int timeout = -1;

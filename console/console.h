@@ -116,8 +116,10 @@ std::string readPassword(std::size_t maxLength = 255);
 
 namespace detail {
 // readKey with the flush that fits the caller: readKey() is readKeyFor(FlushReason::KeyWait);
-// the line input uses LineInput for its first key and Echo for the rest.
-int readKeyFor(FlushReason reason);
+// the line input uses LineInput for its first key and Echo for the rest. enterAtEnd: the
+// line input holds typed characters, so the end of scripted input gives Enter for them
+// instead of ending the program.
+int readKeyFor(FlushReason reason, bool enterAtEnd = false);
 }  // namespace detail
 
 // The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.

@@ -221,6 +221,52 @@ TEST(ConsoleTest, EndOfInputAtAKeyWaitEndsAsCtrlBreak) {
   expectScreen(backend.finalScreen(), {"Sure? ^C"});
 }
 
+// A script may end without a line end after its last line: typed characters at a line input
+// are that line, and only a wait with nothing typed ends as on Ctrl-Break.
+TEST(ConsoleTest, EndOfScriptedInputFinishesATypedLine) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool interactive;
+    bool password;
+    bool failedRead;
+    std::vector<std::string> screen;
+  };
+  const Case cases[] = {
+      {"a typed line",
+       "one\rtwo",
+       false,
+       false,
+       false,
+       {"? one", "[one]", "? two", "[two]", "? ^C"}},
+      {"a password", "secret", false, true, false, {"?", "[secret]", "? ^C"}},
+      {"nothing typed", "one\n", false, false, false, {"? one", "[one]", "? ^C"}},
+      {"typed and erased", "ab\b\b", false, false, false, {"? ^C"}},
+      {"erased with Esc", "ab\x1b", false, false, false, {"? ^C"}},
+      {"a terminal that goes away", "ab", true, false, false, {"? ab^C"}},
+      {"a read that fails", "ab", false, false, true, {"? ab^C"}},
+  };
+  struct MaybeFailing : HeadlessBackend {
+    MaybeFailing(bool interactive, bool fails) : HeadlessBackend(interactive), fails(fails) {}
+    int inputError() const override { return fails ? EIO : 0; }
+    bool fails;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaybeFailing backend(c.interactive, c.failedRead);
+    backend.type(c.keys);
+    const int code = run(backend, [&]() -> int {
+      for (;;) {
+        write("? ");
+        write("[" + (c.password ? readPassword() : readLine()) + "]");
+        writeLineEnd();
+      }
+    });
+    EXPECT_EQ(code, 255);
+    expectScreen(backend.finalScreen(), c.screen);
+  }
+}
+
 // An input that fails is not an input that ended: the program's handler hears of the error;
 // without one it ends as at the end of its input.
 TEST(ConsoleTest, AFailedInputReadGoesToTheReadFailureHandler) {

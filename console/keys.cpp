@@ -10,12 +10,16 @@ namespace {
 
 struct KeySequence {
   std::string_view bytes;
-  uint8_t scan;
+  uint8_t scan;  // kOpensString: not a key but the start of a report string
 };
 
+// A terminal's report strings (OSC, DCS, APC, PM) run to ST (Esc \) or BEL and type nothing.
+constexpr uint8_t kOpensString = 0;
+constexpr uint8_t kBel = 7;
+
 // Every byte sequence a terminal sends for a special key, with its PC scan code (the
-// character is always 0). The variants cover xterm and its kin, VT220, rxvt and the Linux
-// console; Alt with a letter arrives as Esc and the letter.
+// character is always 0), and the openers of its report strings. The variants cover xterm and
+// its kin, VT220, rxvt and the Linux console; Alt with a letter arrives as Esc and the letter.
 static const KeySequence kSequences[] = {
     {"\x1b[A", scan::kUp},         // Up, normal cursor mode
     {"\x1b[B", scan::kDown},       // Down, normal cursor mode
@@ -59,6 +63,10 @@ static const KeySequence kSequences[] = {
     {"\x1b[21~", scan::kF10},      // F10
     {"\x1b[23~", scan::kF11},      // F11
     {"\x1b[24~", scan::kF12},      // F12
+    {"\x1b]", kOpensString},       // OSC: colour and title answers
+    {"\x1bP", kOpensString},       // DCS: version and setting answers (alone: Alt-Shift-P)
+    {"\x1b_", kOpensString},       // APC
+    {"\x1b^", kOpensString},       // PM
     {"\x1b"
      "a",
      30},  // Alt-A
@@ -222,13 +230,23 @@ constexpr uint8_t kCtrlAtScan = 3;
 
 struct Match {
   const KeySequence* exact = nullptr;
-  bool longer = false;  // some longer sequence starts with these bytes
+  bool longer = false;       // some longer sequence starts with these bytes
+  bool opensString = false;  // a string opener and the string's first byte
 };
 
 Match lookup(std::string_view bytes) {
   Match m;
   for (const KeySequence& s : kSequences) {
+    if (s.scan == kOpensString && bytes.size() == s.bytes.size() + 1 &&
+        bytes.substr(0, s.bytes.size()) == s.bytes) {
+      m.opensString = true;
+      continue;
+    }
     if (s.bytes.size() < bytes.size() || s.bytes.substr(0, bytes.size()) != bytes) continue;
+    if (s.scan == kOpensString) {
+      m.longer = true;  // an opener alone waits for the string's first byte
+      continue;
+    }
     if (s.bytes.size() == bytes.size()) {
       m.exact = &s;
     } else {
@@ -268,6 +286,20 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
   // A pause longer than the timeout ends a pending Esc before this byte is looked at.
   tick(nowMs, out);
 
+  if (skippingString_) {
+    pendingSince_ = nowMs;
+    if (!stringEsc_) {
+      if (byte == kBel) skippingString_ = false;
+      stringEsc_ = byte == kEsc;
+      return;
+    }
+    skippingString_ = stringEsc_ = false;
+    if (byte == '\\') return;  // ST
+    // An Esc that is not ST ends the string and starts a sequence of its own.
+    pending_[0] = kEsc;
+    pendingLength_ = 1;
+  }
+
   if (skippingSequence_) {
     pendingSince_ = nowMs;
     if (isCsiParameter(byte)) return;
@@ -287,6 +319,12 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
       return;
     }
     if (m.exact || m.longer) return;
+    if (m.opensString) {
+      pendingLength_ = 0;
+      skippingString_ = true;
+      feed(byte, nowMs, out);  // the string's first byte, which may end it
+      return;
+    }
     // A control sequence with parameters that no table row names (a modified arrow, a
     // bracketed-paste mark): dropped whole rather than typed as its bytes.
     if (pendingLength_ >= 3 && pending_[1] == '[' && isCsiParameter(pending_[2]) &&
@@ -367,7 +405,10 @@ void KeyDecoder::resolvePending(int64_t nowMs, std::vector<Key>& out, int keep) 
 
 void KeyDecoder::tick(int64_t nowMs, std::vector<Key>& out) {
   if (deadline() < 0 || nowMs < deadline()) return;
-  if (skippingSequence_) {
+  // A sequence or string that stops short is dropped, so that what follows types again.
+  if (skippingString_) {
+    skippingString_ = stringEsc_ = false;
+  } else if (skippingSequence_) {
     skippingSequence_ = false;
   } else {
     resolvePending(nowMs, out, pendingLength_);
@@ -375,7 +416,7 @@ void KeyDecoder::tick(int64_t nowMs, std::vector<Key>& out) {
 }
 
 int64_t KeyDecoder::deadline() const {
-  if (pendingLength_ == 0 && !skippingSequence_) return -1;
+  if (pendingLength_ == 0 && !skippingSequence_ && !skippingString_) return -1;
   return pendingSince_ + kEscTimeoutMs;
 }
 
@@ -383,7 +424,9 @@ void KeyDecoder::finish(std::vector<Key>& out) {
   // Input has ended, so nothing more can complete a sequence; an unfinished character of
   // UTF-8 is dropped.
   utf8Remaining_ = 0;
-  if (skippingSequence_) {
+  if (skippingString_) {
+    skippingString_ = stringEsc_ = false;
+  } else if (skippingSequence_) {
     skippingSequence_ = false;
   } else if (pendingLength_ > 0) {
     resolvePending(pendingSince_, out, pendingLength_);

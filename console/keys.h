@@ -27,7 +27,8 @@ class KeyDecoder {
  public:
   // One byte received at time nowMs (milliseconds on any steady clock); keys are appended.
   void feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out);
-  // No byte until nowMs: an Esc left alone for kEscTimeoutMs becomes a lone Esc.
+  // No byte until nowMs: an Esc left alone for kEscTimeoutMs becomes a lone Esc, and a
+  // sequence or report string cut short for as long ends.
   void tick(int64_t nowMs, std::vector<Key>& out);
   // The time at which tick() would complete a pending key, or -1 when nothing is pending.
   int64_t deadline() const;
@@ -41,8 +42,10 @@ class KeyDecoder {
 
   uint8_t pending_[16] = {};  // an Esc and the bytes after it, a prefix of a table sequence
   int pendingLength_ = 0;
-  int64_t pendingSince_ = 0;       // time of the last byte of a pending or skipped sequence
+  int64_t pendingSince_ = 0;  // time of the last byte of a pending or skipped sequence or string
   bool skippingSequence_ = false;  // inside a parameter sequence that names no key
+  bool skippingString_ = false;    // inside a report string (OSC, DCS, APC, PM)
+  bool stringEsc_ = false;         // its last byte was an Esc, perhaps the start of ST
   char32_t utf8Code_ = 0;
   int utf8Remaining_ = 0;  // continuation bytes still due
   uint8_t utf8Lead_ = 0;   // lead byte until the first continuation (which it restricts)

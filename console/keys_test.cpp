@@ -236,6 +236,92 @@ TEST(KeyDecoder, EscapeNotFollowedByASequence) {
   }
 }
 
+// Answers a terminal sends unasked or to another program's query: each byte fed alone.
+TEST(KeyDecoder, ReportStringsTypeNothing) {
+  static const BytesCase cases[] = {
+      {"background colour answer ended by ST",
+       "\x1b]11;rgb:0000/0000/0000\x1b\\"
+       "ab",
+       {ch('a'), ch('b')}},
+      {"title ended by BEL",
+       "\x1b]0;title\x07"
+       "x",
+       {ch('x')}},
+      {"DCS version answer",
+       "\x1b"
+       "P>|xterm(390)\x1b\\"
+       "y",
+       {ch('y')}},
+      {"APC",
+       "\x1b_Gi=1;OK\x1b\\"
+       "z",
+       {ch('z')}},
+      {"PM",
+       "\x1b^note\x1b\\"
+       "q",
+       {ch('q')}},
+      {"UTF-8 and controls inside a string",
+       "\x1b]2;K\xc3\xb6ln\r\x7f\x03\x07"
+       "k",
+       {ch('k')}},
+      {"an empty string", "\x1b]\x07\x1b_\x1b\\a", {ch('a')}},
+      {"two answers in a row", "\x1b]10;rgb:ffff/ffff/ffff\x07\x1b]11;rgb:0/0/0\x1b\\", {}},
+      {"a string cut by a key sequence", "\x1b]11;rgb\x1b[A", {special(scan::kUp)}},
+      {"a string cut by an Alt key",
+       "\x1b]11;rgb\x1b"
+       "x",
+       {special(45)}},
+      {"a string at the end of input", "a\x1b]11;rgb:00", {ch('a')}},
+      {"the Esc of ST at the end of input", "\x1b]11;\x1b", {}},
+      {"Esc ] alone at the end", "\x1b]", {ch(kEsc), ch(']')}},
+      {"Esc P alone is Alt-Shift-P", "\x1bP", {special(25)}},
+      {"Esc Esc ] and a string", "\x1b\x1b]0;t\x07", {ch(kEsc)}},
+  };
+  for (const BytesCase& c : cases) {
+    EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
+  }
+}
+
+// A sequence or string that stops short ends when no byte comes within the Esc timeout, so
+// that the keys after it type again. Each feed is one byte at its time; an empty one a tick.
+TEST(KeyDecoder, CutShortSequencesAndStringsEndAtTheTimeout) {
+  struct Feed {
+    int64_t at;
+    std::string bytes;
+  };
+  struct TimedCase {
+    const char* name;
+    std::vector<Feed> feeds;
+    std::vector<Key> keys;  // before any end of input
+  };
+  const TimedCase cases[] = {
+      {"a report in pieces within the timeout",
+       {{0, "\x1b]"}, {30, "11;rgb:0000/"}, {70, "0000/0000"}, {110, "\x1b"}, {150, "\\a"}},
+       {ch('a')}},
+      {"a stray Esc ] then a pause",
+       {{0, "\x1b"}, {10, "]"}, {100, "ab"}},
+       {ch(kEsc), ch(']'), ch('a'), ch('b')}},
+      {"a stray Esc ] and a key, then a pause", {{0, "\x1b]x"}, {50, "ab"}}, {ch('a'), ch('b')}},
+      {"a tick ends the string", {{0, "\x1b]1"}, {49, ""}, {50, ""}, {50, "b"}}, {ch('b')}},
+      {"ST too late", {{0, "\x1b]11;rgb:0/0/0\x1b"}, {50, "\\"}}, {ch('\\')}},
+      {"DCS needs its first byte within the timeout",
+       {{0, "\x1bP"}, {50, "x"}},
+       {special(25), ch('x')}},
+      {"a DCS cut short", {{0, "\x1bP"}, {49, "1$r"}, {99, "y"}}, {ch('y')}},
+      {"a dropped CSI cut short", {{0, "\x1b[1;5"}, {50, "C"}}, {ch('C')}},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder d;
+    std::vector<Key> out;
+    for (const Feed& f : c.feeds) {
+      if (f.bytes.empty()) d.tick(f.at, out);
+      for (char b : f.bytes) d.feed(static_cast<uint8_t>(b), f.at, out);
+    }
+    EXPECT_EQ(show(out), show(c.keys)) << c.name;
+    EXPECT_EQ(d.deadline(), -1) << c.name;
+  }
+}
+
 TEST(KeyDecoder, LoneEscAfterTheTimeout) {
   KeyDecoder d;
   std::vector<Key> out;

@@ -51,7 +51,7 @@ std::string readEdited(std::size_t maxLength, bool echo) {
   };
   FlushReason reason = FlushReason::LineInput;
   for (;;) {
-    int key = detail::readKeyFor(reason);
+    int key = detail::readKeyFor(reason, !line.empty());
     reason = FlushReason::Echo;
     switch (key) {
       case 0:

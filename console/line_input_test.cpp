@@ -64,6 +64,9 @@ TEST(LineInput, EditingKeys) {
        "a\x1b"
        "xb\r",
        {"? ab", "[ab]"}},
+      {"a terminal's colour answer types nothing",
+       "ab\x1b]11;rgb:0000/0000/0000\x1b\\c\r",
+       {"? abc", "[abc]"}},
       {"PC characters", "\xc3\xa9\xe2\x96\x91\xc2\xa3\r", {"? é░£", "[é░£]"}},
       {"empty line", "\r", {"?", "[]"}},
   };

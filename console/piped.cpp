@@ -219,16 +219,11 @@ void PipedBackend::finish(const Screen& screen, int) {
   output_.finish(screen);
 }
 
-// A line end in a script is Enter, whether it is LF, CR LF or CR; a last line without one
-// ends as if it had one.
+// A line end in a script is Enter, whether it is LF, CR LF or CR. The end of the input adds
+// no key: the line input finishes a last line that has no line end.
 int PipedBackend::readByte(int timeoutMs) {
   for (;;) {
     const int byte = readRawByte(timeoutMs);
-    if (byte == kEndOfInput && lastByte_ >= 0 && lastByte_ != '\r' && lastByte_ != '\n' &&
-        !inputIsTerminal_) {
-      lastByte_ = '\r';
-      return '\r';
-    }
     if (byte < 0) return byte;
     const bool afterCr = lastByte_ == '\r';
     lastByte_ = byte;

@@ -46,9 +46,11 @@ struct EditorRun {
   List list;  // the filled slots afterwards
 };
 
-EditorRun runEditor(const List& before, const std::string& keys) {
+// typing: the keys come from a person, so a line not yet ended still waits when they run out.
+EditorRun runEditor(const List& before, const std::string& keys, bool typing = false) {
   con::testing::Run run;
   run.keys = keys;
+  run.interactive = typing;
   EditorRun out;
   out.result = con::testing::runProgram(run, [&](const std::vector<std::string>&) {
     kv = State();
@@ -151,7 +153,7 @@ TEST(SearchCallEditor, NumbersAndShownCallsAreBright) {
 
 TEST(SearchCallEditor, ATypedCallIsEchoedBrightAfterThePrompt) {
   // The answer is typed but not yet ended: the line input waits with the echo on row 11.
-  EditorRun run = runEditor({}, "21pa3x");
+  EditorRun run = runEditor({}, "21pa3x", true);
   EXPECT_EQ(con::testing::rowText(run.result.screen, 10), "Enter call : pa3x");
   EXPECT_EQ(rowAttributes(run.result.screen, 10), std::string(13, '.') + "BBBB");
 }

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "console/testing.h"
 #include "kvlog/log_fixture.h"
+#include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 
 namespace {
@@ -114,6 +117,45 @@ TEST(KvlogTerminal, CtrlCAtTheMenu) {
   t.key("C-c");
   EXPECT_EQ(t.exitCode(), 255);
   expectRestored(t);
+}
+
+// The end of piped input answers no prompt: on a log of 200 calls, two pages of the call
+// listing, a script that ends without a line end stops at the first page's prompt. A name typed
+// at a line input is still taken.
+TEST(KvlogPiped, TheEndOfInputIsNoKey) {
+  con::testing::TempDir dir("kvlog-piped");
+  std::string log = kvlog::fixture::heading();
+  for (int i = 0; i < 200; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    log += kvlog::fixture::entryLine("12/31/91", "144.650", '<', "C" + number) + "\r\n";
+  }
+  dir.put("LOG.KV", log);
+  std::string shownPath = dir.path("LOG.KV");
+  for (char& ch : shownPath)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  struct Case {
+    std::string keys;
+    std::string end;  // the output's last line
+    std::vector<std::string> shown, notShown;
+  };
+  const Case cases[] = {
+      {" 1", spaces(24) + "Press any key for next screen.^C", {"C1167  1"}, {"C1168", "Space."}},
+      {" 1\r", spaces(71) + "Space.^C", {"C1199  1"}, {}},
+      {" 6" + dir.path("LOG.KV"), "^C", {"Filesize " + shownPath + " = "}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const rig::Outcome run =
+        rig::run(rig::Launch(rig::binary("kvlog")).with("KVDIR", dir.dir().string()), c.keys);
+    EXPECT_EQ(run.exitCode, 255);
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    EXPECT_EQ(out.substr(out.rfind('\n') + 1), c.end);
+    for (const std::string& text : c.shown)
+      EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    for (const std::string& text : c.notShown)
+      EXPECT_EQ(run.out.find(text), std::string::npos) << text;
+  }
 }
 
 }  // namespace

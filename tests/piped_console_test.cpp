@@ -80,10 +80,9 @@ TEST(PipedConsoleTest, ScenesByteForByte) {
        "\x1b"
        "1q",
        "Keys:\nkey 27\nkey 49\nbye\n", 0},
-      {"a lone Esc at the end of input", "keys", "\x1b", "Keys:\nkey 27\nkey 13\n^C\n", 255},
+      {"a lone Esc at the end of input", "keys", "\x1b", "Keys:\nkey 27\n^C\n", 255},
       {"end of input at a key wait", "keys", "a\n", "Keys:\nkey 97\nkey 13\n^C\n", 255},
-      {"a last line without its line end gets one", "keys", "a", "Keys:\nkey 97\nkey 13\n^C\n",
-       255},
+      {"the end of input after a key is no Enter", "keys", "a", "Keys:\nkey 97\n^C\n", 255},
       {"Ctrl-C in the input", "keys",
        "a\x03"
        "b",
@@ -113,6 +112,8 @@ TEST(PipedConsoleTest, LinesFromAPipe) {
   const SceneCase cases[] = {
       {"lines and an unterminated last line", "lines", "one\r\ntwo\nthree",
        "> one\n[one]\n> two\n[two]\n> three\n[three]\n> ^C\n", 255},
+      {"a last line erased before the end", "lines", "one\nab\x7f\x7f", "> one\n[one]\n> ^C\n",
+       255},
       {"an empty line ends", "lines", "abc\n\n", "> abc\n[abc]\n>\ndone\n", 0},
       {"editing keys in a pipe", "lines", "abx\by\x7fz\n\n", "> abz\n[abz]\n>\ndone\n", 0},
       {"a long line is cut and the rest skipped", "lines", std::string(200, 'x') + "\nok\n\n",

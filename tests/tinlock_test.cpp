@@ -95,6 +95,16 @@ TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
   EXPECT_EQ(names(), (std::vector<std::string>{"back", "coded", "plain"}));
 }
 
+// printf secret | tinlock ...: the end of the input finishes the password line.
+TEST_F(TinlockProgram, APipedPasswordWithoutALineEnd) {
+  const std::string plain = someBytes(6000);
+  put("plain", plain);
+  const Outcome encode = runTinlock({"C", path("plain"), path("coded")}, "secret");
+  EXPECT_EQ(encode.exitCode, 0);
+  EXPECT_EQ(linesOf(encode.out).back(), "Encoding 100%");
+  EXPECT_TRUE(get("coded") == tinlock::model::code(plain, tinlock::model::seed("secret"), false));
+}
+
 TEST_F(TinlockProgram, ExitCodesOfEveryEnd) {
   put("in", "data");
   struct Case {
