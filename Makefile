@@ -1,5 +1,9 @@
 # Thin wrapper over CMake and Ninja; see README.md.
+# The plain build (make, make run, make install) needs only a C++20 compiler, CMake and Ninja
+# and builds only the programs, without -Werror, so that a newer compiler's warning cannot stop
+# a user's build. The tests build in trees of their own, so neither rebuilds the other.
 BUILD      ?= build
+TEST_BUILD ?= build/test
 ASAN_BUILD ?= build/asan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
@@ -7,26 +11,28 @@ CMAKE_ARGS ?=
 FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test clean deps configure install package screenshots fuzz
+.PHONY: all run test test-configure clean install package screenshots fuzz
 
-all: configure
+all:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TESTS=OFF -DKV_WERROR=OFF \
+	  $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-
-deps:
-	@tools/install-deps
-
-configure: deps
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 run: all
 	KVDIR=examples/kv $(BUILD)/bin/kvlog
 
-test: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_SANITIZE=ON $(CMAKE_ARGS)
+# Installs what the tests need (as root), then builds and runs them with warnings as errors.
+test-configure:
+	@tools/install-deps test
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TESTS=ON -DKV_WERROR=ON \
+	  $(CMAKE_ARGS)
+
+test: test-configure
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_TESTS=ON -DKV_WERROR=ON \
+	  -DKV_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
@@ -44,11 +50,14 @@ install: all
 
 # A Debian package in $(BUILD), e.g. build/kvlog-tinlock_1.0.0_amd64.deb.
 package: all
+	@tools/install-deps package
 	cd $(BUILD) && cpack -G DEB
 
-# Remakes the pictures in docs/screenshots from the programs on the example log.
-screenshots: all
-	$(BUILD)/bin/screenshots . docs/screenshots
+# Remakes the pictures in docs/screenshots from the programs on the example log; the tool runs
+# on the tests' headless console, so it is built in the test tree.
+screenshots: test-configure
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target screenshots
+	$(TEST_BUILD)/bin/screenshots . docs/screenshots
 
 clean:
 	rm -rf $(BUILD)

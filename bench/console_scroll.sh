@@ -5,6 +5,9 @@
 set -eu
 build=${1:-build}
 cd "$(dirname "$0")/.."
+# condemo is a test program: the plain build leaves it out, so it is built by its own target.
+[ -f "$build/build.ninja" ] ||
+  { echo "console_scroll: no build tree in $build (run make first)" >&2; exit 1; }
 cmake --build "$build" --target condemo >/dev/null
 demo="$build/bin/condemo"
 command -v mawk >/dev/null 2>&1 || { echo "console_scroll: mawk is needed as the reference" >&2; exit 1; }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The manual pages render without a warning, carry the project's version and a NAME line
-# that man's index can read.
+# The manual pages render without a warning from groff or mandoc's lint, carry the project's
+# version and a NAME line that man's index can read.
 set -eu
 src=$1
 version=$2
@@ -10,6 +10,12 @@ for page in kvlog tinlock; do
   warnings=$(groff -ww -man -Tutf8 "$file" 2>&1 >/dev/null) || status=1
   if [ -n "$warnings" ]; then
     echo "$page.1: groff warns:"
+    echo "$warnings"
+    status=1
+  fi
+  warnings=$(mandoc -T lint -W warning "$file" 2>&1) || status=1
+  if [ -n "$warnings" ]; then
+    echo "$page.1: mandoc warns:"
     echo "$warnings"
     status=1
   fi

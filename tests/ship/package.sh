@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package into a temporary folder and checks its control data and contents
-# with dpkg-deb, then unpacks it with dpkg -x and runs the programs from there. The package is
-# never installed on this machine.
+# with dpkg-deb and lintian, then unpacks it with dpkg -x and runs the programs from there. The
+# package is never installed on this machine.
 set -eu
 build=$1
 src=$2
@@ -30,10 +30,14 @@ case $(field Maintainer) in *?' <'*@*'>') ;; *) fail "Maintainer: $(field Mainta
 case $(field Depends) in *libc6*libstdc++6*) ;; *) fail "Depends: $(field Depends)" ;; esac
 field Description | grep -q 'age or gpg' || fail "the description says nothing of age or gpg"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+# Info tags, such as the spellings in the programs' own texts, are no failure.
+lintian --fail-on warning,error "$deb" >"$tmp/lintian.log" 2>&1 ||
+  { cat "$tmp/lintian.log"; fail "lintian finds warnings or errors"; }
 
 dpkg-deb -c "$deb" >"$tmp/contents"
 for f in ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
-  ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright; do
+  ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright \
+  ./usr/share/doc/kvlog-tinlock/changelog.gz ./usr/share/doc/kvlog-tinlock/README; do
   grep -q " $f\$" "$tmp/contents" || fail "the package lacks $f"
 done
 awk '$2 != "root/root" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
@@ -43,8 +47,28 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { bad = 1; print } END { exit bad }' "$tmp/
 
 root=$tmp/root
 dpkg -x "$deb" "$root"
-cmp -s "$src/LICENSE" "$root/usr/share/doc/kvlog-tinlock/copyright" ||
-  fail "the copyright file is not the licence"
+doc=$root/usr/share/doc/kvlog-tinlock
+
+# The copyright file in Debian's machine-readable form: LICENSE's holder and its text, each
+# line indented and each empty line a lone dot.
+copyright=$doc/copyright
+format=https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+[ "$(head -n 1 "$copyright")" = "Format: $format" ] ||
+  fail "the copyright file does not start with the Format line: $(head -n 1 "$copyright")"
+holder=$(sed -n 's/^Copyright //p' "$src/LICENSE")
+[ -n "$holder" ] || fail "LICENSE names no copyright holder"
+grep -Eq "^Copyright: [0-9]{4}(-[0-9]{4})? $holder\$" "$copyright" ||
+  fail "the copyright file does not name $holder with a year"
+sed -n '/^Permission/,$p' "$src/LICENSE" >"$tmp/licence"
+sed -n '/^License: Expat$/,/^$/p' "$copyright" | sed '1d; /^$/d; s/^ //; s/^\.$//' >"$tmp/stated"
+cmp -s "$tmp/licence" "$tmp/stated" || fail "the copyright file's Expat text is not LICENSE's"
+
+# The changelog in Debian's form, its latest entry for this version.
+gzip -dc "$doc/changelog.gz" >"$tmp/changelog" || fail "changelog.gz is no gzip file"
+[ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's latest entry is not version $version"
+# The package's README speaks of the installed programs, not of the source tree.
+grep -n 'make run\|examples/' "$doc/README" && fail "the package README speaks of the source tree"
 for page in kvlog tinlock; do
   gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$src/docs/$page.1" ||
     fail "the packaged $page.1 is not docs/$page.1"
