@@ -10,50 +10,13 @@
 #include <functional>
 
 #include "console/console.h"
+#include "console/piped_output.h"
 #include "console/screen.h"
 
 namespace con {
 
 // Writes all of data to fd, waiting where it would block; 0 or the errno of the failure.
 int writeAll(int fd, const char* data, std::size_t size);
-
-// Turns the screen model into lines of text. Until the first clear, each row is written once,
-// when it is final: when it scrolls out, or at the end or the first clear. After a clear, rows that
-// scroll out of a window are written as they go, and every prompt that follows a change writes the
-// whole screen and then a line holding a form feed; the end writes the screen once more.
-class PipedOutput : public ScrollObserver {
- public:
-  // Takes the bytes; returns 0 or an errno value.
-  using Sink = std::function<int(const char* data, std::size_t size)>;
-
-  explicit PipedOutput(Sink sink);
-
-  void start(Screen& screen);
-  void flush(const Screen& screen, FlushReason why);
-  void finish(const Screen& screen);
-  void rowScrolledOut(const Row& row, int y) override;
-  void windowClearing(const Screen& screen) override;
-
- private:
-  static constexpr std::size_t kBufferSize = 1 << 16;
-  static constexpr std::size_t kMaxRowBytes = kScreenColumns * 3 + 1;
-
-  void appendRow(const Row& row);
-  void appendText(const char* text, std::size_t size);
-  void snapshot(const Screen& screen, bool atEnd);
-  void finalRows(const Screen& screen);
-  void writeOut();
-
-  Sink sink_;
-  bool failed_ = false;
-  int committed_ = 0;  // rows at the top written before the first clear by commitOutput
-  std::size_t used_ = 0;
-  std::array<char, kBufferSize> buffer_;
-  // The characters of the last snapshot, to tell whether a prompt follows a change.
-  std::array<std::array<uint8_t, kScreenColumns>, kScreenRows> shown_{};
-  bool haveShown_ = false;
-  uint64_t shownVersion_ = 0;
-};
 
 // Standard input and output when they are not one terminal. When standard input is a
 // terminal (output redirected), it is read key by key without echo, and keyPending sees it;

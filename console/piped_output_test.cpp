@@ -1,4 +1,4 @@
-#include "console/piped.h"
+#include "console/piped_output.h"
 
 #include <gtest/gtest.h>
 

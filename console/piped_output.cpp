@@ -1,0 +1,142 @@
+#include "console/piped_output.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace con {
+namespace {
+
+// A cell's UTF-8, padded to four bytes so that it can be copied in one go.
+struct alignas(8) Glyph {
+  char bytes[4];
+  uint8_t size;
+};
+
+const std::array<Glyph, 256>& glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+      const std::string_view utf8 = cp437ToUtf8(static_cast<uint8_t>(code));
+      std::memcpy(t[code].bytes, utf8.data(), utf8.size());
+      t[code].size = static_cast<uint8_t>(utf8.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Cells that show as a blank (code 0 draws as one).
+bool blank(uint8_t ch) {
+  return ch == ' ' || ch == 0;
+}
+
+int rowEnd(const Row& row) {
+  int end = kScreenColumns;
+  while (end > 0 && blank(row[end - 1].ch)) --end;
+  return end;
+}
+
+}  // namespace
+
+PipedOutput::PipedOutput(Sink sink) : sink_(std::move(sink)) {}
+
+void PipedOutput::start(Screen& screen) {
+  screen.setScrollObserver(this);
+}
+
+void PipedOutput::rowScrolledOut(const Row& row, int y) {
+  // A committed row that scrolls out has been written already.
+  if (y == 0 && committed_ > 0) {
+    --committed_;
+    return;
+  }
+  appendRow(row);
+}
+
+void PipedOutput::appendRow(const Row& row) {
+  if (used_ + kMaxRowBytes > kBufferSize) writeOut();
+  const auto& table = glyphs();
+  char* out = buffer_.data() + used_;
+  const int end = rowEnd(row);
+  for (int x = 0; x < end; ++x) {
+    const uint8_t ch = row[x].ch;
+    if (ch > 32 && ch < 127) {  // ASCII is its own UTF-8
+      *out++ = static_cast<char>(ch);
+    } else {
+      const Glyph& g = table[ch];
+      std::memcpy(out, g.bytes, 4);
+      out += g.size;
+    }
+  }
+  *out++ = '\n';
+  used_ = static_cast<std::size_t>(out - buffer_.data());
+}
+
+void PipedOutput::appendText(const char* text, std::size_t size) {
+  if (used_ + size > kBufferSize) writeOut();
+  std::memcpy(buffer_.data() + used_, text, size);
+  used_ += size;
+}
+
+void PipedOutput::snapshot(const Screen& screen, bool atEnd) {
+  int rows = kScreenRows;
+  if (atEnd)
+    while (rows > 0 && rowEnd(screen.row(rows - 1)) == 0) --rows;
+  for (int y = 0; y < rows; ++y) appendRow(screen.row(y));
+  if (!atEnd) appendText("\f\n", 2);
+  for (int y = 0; y < kScreenRows; ++y)
+    for (int x = 0; x < kScreenColumns; ++x) shown_[y][x] = screen.at(x, y).ch;
+  haveShown_ = true;
+  shownVersion_ = screen.version();
+}
+
+void PipedOutput::flush(const Screen& screen, FlushReason why) {
+  if (why == FlushReason::Commit && screen.clearCount() == 0) {
+    for (; committed_ < screen.cursorY(); ++committed_) appendRow(screen.row(committed_));
+  }
+  if ((why == FlushReason::KeyWait || why == FlushReason::LineInput) && screen.clearCount() > 0) {
+    bool changed = !haveShown_;
+    if (!changed && screen.version() != shownVersion_)
+      for (int y = 0; y < kScreenRows && !changed; ++y)
+        for (int x = 0; x < kScreenColumns && !changed; ++x)
+          changed = shown_[y][x] != screen.at(x, y).ch;
+    if (changed) snapshot(screen, false);
+  }
+  writeOut();
+}
+
+// Rows up to the cursor's, that one only when it holds something; and never drop text that
+// stands below the cursor.
+void PipedOutput::finalRows(const Screen& screen) {
+  int last = screen.cursorY();
+  if (rowEnd(screen.row(last)) == 0) --last;
+  for (int y = kScreenRows - 1; y > last; --y)
+    if (rowEnd(screen.row(y)) > 0) last = y;
+  for (int y = committed_; y <= last; ++y) appendRow(screen.row(y));
+  committed_ = 0;
+}
+
+void PipedOutput::windowClearing(const Screen& screen) {
+  if (screen.clearCount() == 0) finalRows(screen);
+}
+
+void PipedOutput::finish(const Screen& screen) {
+  if (screen.clearCount() > 0)
+    snapshot(screen, true);
+  else
+    finalRows(screen);
+  writeOut();
+}
+
+void PipedOutput::writeOut() {
+  const std::size_t size = used_;
+  used_ = 0;
+  if (failed_ || size == 0) return;
+  if (const int error = sink_(buffer_.data(), size)) {
+    failed_ = true;  // nothing more is written, the error stop included
+    reportWriteFailure(error);
+  }
+}
+
+}  // namespace con
