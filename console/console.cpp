@@ -92,6 +92,7 @@ void feedByte(Console& c, int byte, int64_t now) {
   } else {
     c.decoder.feed(static_cast<uint8_t>(byte), now, decoded);
   }
+  c.backend->takeKeys(decoded);
   takeKeys(c, decoded);
 }
 

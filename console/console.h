@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/screen.h"
 
 namespace con {
@@ -44,6 +45,9 @@ class Backend {
   // The next raw input byte, waiting at most timeoutMs (-1: without limit).
   // Returns 0-255, kNoByte (also when a signal cut the wait short) or kEndOfInput.
   virtual int readByte(int timeoutMs) = 0;
+  // Keys read whole, where the input names its keys (the Windows console's key records): taken
+  // after every readByte, and never seen by the byte decoder.
+  virtual void takeKeys(std::vector<Key>& /*out*/) {}
   // True when keys arrive from a person at a keyboard, so keyPending can see them;
   // false for scripted input (a pipe), where keyPending always answers no.
   virtual bool interactive() const = 0;
