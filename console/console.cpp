@@ -1,9 +1,5 @@
 #include "console/console.h"
 
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,9 +10,7 @@
 
 #include "console/files.h"
 #include "console/keys.h"
-#include "console/piped.h"
 #include "console/signals.h"
-#include "console/terminal.h"
 
 namespace con {
 namespace {
@@ -189,28 +183,6 @@ void exitProgram(int code) {
   throw ProgramExit{code};
 }
 
-int64_t steadyClockMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-Backend& standardBackend() {
-  // A standard stream that is not open would be taken by the next file opened, and a log
-  // would be read as keys: /dev/null stands in for it.
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (opened >= 0 && opened != fd) ::close(opened);
-    }
-  if (terminalUsable()) {
-    static TerminalBackend terminal;
-    return terminal;
-  }
-  static PipedBackend piped;
-  return piped;
-}
-
 Screen& screen() {
   return current->screen;
 }
@@ -345,11 +317,11 @@ void showCursor(bool shown) {
   current->screen.setCursorVisible(shown);
 }
 
-std::vector<std::string> commandWords(int argc, char** argv) {
+std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments) {
   std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
   }
   std::vector<std::string> words;
   std::string word;
@@ -370,8 +342,7 @@ std::string environment(const std::string& name) {
     const auto it = testEnvironment->find(name);
     return it == testEnvironment->end() ? std::string() : it->second;
   }
-  const char* value = std::getenv(name.c_str());
-  return value ? std::string(value) : std::string();
+  return hostEnvironment(name);
 }
 
 void setEnvironmentForTests(const std::map<std::string, std::string>* variables) {

@@ -128,9 +128,13 @@ int readKeyFor(FlushReason reason, bool enterAtEnd = false);
 
 // The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.
 std::vector<std::string> commandWords(int argc, char** argv);
+// The same of arguments already taken from the system (as UTF-8).
+std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments);
 
 // The process environment; tests put a map of their own in its place (nullptr: the real one).
 std::string environment(const std::string& name);
+// The system's own value of an environment variable (as UTF-8), empty when it is not set.
+std::string hostEnvironment(const std::string& name);
 void setEnvironmentForTests(const std::map<std::string, std::string>* variables);
 
 // Writing to the console failed with errno `error` (a closed pipe, a full disk). Backends

@@ -1,9 +1,10 @@
 // Process signals, turned into flags that the console acts on at its next check.
 #pragma once
 
-#include <termios.h>
-
 #include <string_view>
+
+// The terminal settings, defined by <termios.h> where there is a terminal.
+struct termios;
 
 namespace con::signals {
 
