@@ -227,14 +227,14 @@ class OutputFile {
   }
   // A fresh random name beside the output, which a crash removes from before it exists.
   void useTemporaryName() {
+    std::random_device entropy;
     char name[32];
-    std::snprintf(name, sizeof name, ".tinlock-%08x.tmp", static_cast<unsigned>(entropy_()));
+    std::snprintf(name, sizeof name, ".tinlock-%08x.tmp", static_cast<unsigned>(entropy()));
     temporary_ = directory_ + name;
     fs_.removeOnCrash(temporary_);
   }
 
   con::FileSystem& fs_ = con::fileSystem();
-  std::random_device entropy_;
   con::FileHandle handle_ = -1;
   bool open_ = false;
   bool inPlace_ = false;    // a pipe, a device, a shared file
