@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -310,6 +311,29 @@ void checkBreak() {
   if (!c.backend) return;
   checkSignals(c);
   outputTick(c, true);
+}
+
+bool waitReadable(int fd, int timeoutMs) {
+  Console& c = *current;
+  if (c.backend) flushNow(c, FlushReason::Delay);
+  const int64_t end = timeoutMs < 0 ? -1 : steadyClockMs() + timeoutMs;
+  for (;;) {
+    const int keyboard = c.backend && c.backend->interactive() ? c.backend->keyboardFd() : -1;
+    // The wake pipe turns a signal that comes just before the poll into a ready descriptor.
+    pollfd fds[3] = {{fd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}, {keyboard, POLLIN, 0}};
+    int wait = -1;
+    if (end >= 0) wait = static_cast<int>(std::max<int64_t>(0, end - steadyClockMs()));
+    const int ready = ::poll(fds, 3, wait);
+    const int error = errno;
+    if (fds[1].revents) signals::drainWake();
+    if (c.backend) {
+      if (fds[2].revents) drainInput(c);
+      checkSignals(c);
+    }
+    if (ready > 0 && fds[0].revents) return true;
+    if (ready == 0 || (ready < 0 && error != EINTR)) return false;
+    if (end >= 0 && steadyClockMs() >= end) return false;
+  }
 }
 
 void commitOutput() {

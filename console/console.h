@@ -47,6 +47,8 @@ class Backend {
   // True when keys arrive from a person at a keyboard, so keyPending can see them;
   // false for scripted input (a pipe), where keyPending always answers no.
   virtual bool interactive() const = 0;
+  // The descriptor those keys arrive on, for a wait on something else to watch (-1: none).
+  virtual int keyboardFd() const { return -1; }
   // Milliseconds on a steady clock, and a wait.
   virtual int64_t nowMs() = 0;
   virtual void sleepMs(int ms) = 0;
@@ -96,6 +98,10 @@ bool keyPending();
 void delayMs(int ms);
 // Acts now on a pending Ctrl-Break or termination signal (long work without output calls it).
 void checkBreak();
+// Waits until fd is readable or hung up (fd -1: only the time), at most timeoutMs (-1: without
+// limit), while typed keys, a Ctrl-Break and a termination signal are acted on at once, as at
+// checkBreak. True when fd is ready.
+bool waitReadable(int fd, int timeoutMs);
 // Writes out now what the program has shown so far, so that a failing output stops the
 // program before a step that cannot be taken back. In a pipe, before the first clear, the
 // rows above the cursor's row count as final from here on.
