@@ -1,5 +1,5 @@
 // Log paths as the user types and sees them (DOS style: C:\KV\LOG.KV, any case) resolved
-// against the host's file system, and opening a log.
+// against the host's file system, opening a log, and the upper-casing that paths and terms get.
 #include <cerrno>
 #include <vector>
 
@@ -88,6 +88,10 @@ int openLog(const std::string& path, int* handle) {
   con::FileSystem& fs = con::fileSystem();
   std::string hostPath;
   if (int error = resolveLogPath(fs, path, &hostPath)) return error;
+  return openHostLog(fs, hostPath, handle);
+}
+
+int openHostLog(con::FileSystem& fs, const std::string& hostPath, int* handle) {
   // Only a regular file is a log: opening a device or a FIFO could block or never end.
   con::FileInfo info;
   if (int error = fs.info(hostPath, true, &info)) return error;
@@ -102,6 +106,21 @@ int openLog(const std::string& path, int* handle) {
   }
   *handle = file;
   return 0;
+}
+
+void upcaseChar(char& c) {
+  const auto code = static_cast<uint8_t>(c);
+  if (code > 96) c = static_cast<char>(code - 32);
+}
+
+std::string defaultLogPathFor(std::string_view kvdir) {
+  std::string path(kvdir);
+  // Only a drive root such as C:\ is used as it stands; ABC or /kv name a directory too.
+  const bool driveRoot = path.size() == 3 && (path.back() == '\\' || path.back() == '/');
+  if (!driveRoot) path += '\\';
+  path += "LOG.KV";
+  if (path.size() > kPathMax) path.resize(kPathMax);
+  return path;
 }
 
 }  // namespace kvlog

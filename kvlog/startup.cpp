@@ -51,23 +51,8 @@ std::string readableCreditLine(std::string_view stored) {
   return text;
 }
 
-void upcaseChar(char& c) {
-  const auto code = static_cast<uint8_t>(c);
-  if (code > 96) c = static_cast<char>(code - 32);
-}
-
 void setCursorVisible(uint8_t show) {
   con::showCursor(show == 1);
-}
-
-std::string defaultLogPathFor(std::string_view kvdir) {
-  std::string path(kvdir);
-  // Only a drive root such as C:\ is used as it stands; ABC or /kv name a directory too.
-  const bool driveRoot = path.size() == 3 && (path.back() == '\\' || path.back() == '/');
-  if (!driveRoot) path += '\\';
-  path += "LOG.KV";
-  if (path.size() > kPathMax) path.resize(kPathMax);
-  return path;
 }
 
 int kvlogMain(const std::vector<std::string>& args) {
