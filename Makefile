@@ -49,6 +49,7 @@ package: all
 # Remakes the pictures in docs/screenshots from the programs on the example log.
 screenshots: all
 	$(BUILD)/bin/screenshots . docs/screenshots
+	KVDIR=examples/kv $(BUILD)/bin/kvlog-report dates | tools/activity-plot >docs/screenshots/kvlog-activity.svg
 
 clean:
 	rm -rf $(BUILD)
