@@ -326,7 +326,7 @@ std::string openRequestedLog(const Request& r, OpenedLog* log) {
 }
 
 // The scan of the whole log into the tallies, as kvlog loads it; the problem, or empty.
-std::string loadLog(OpenedLog& log) {
+std::string readTallies(OpenedLog& log) {
   con::FileSystem& fs = con::fileSystem();
   kvlog::kv = kvlog::State{};
   kvlog::clearTallies();
@@ -346,9 +346,9 @@ std::string loadLog(OpenedLog& log) {
 
 // The entries that the term matches, in the log's order, handed to row; the totals of the
 // search in found and totalMinutes. The problem, or empty.
-std::string searchLog(const OpenedLog& log, const SearchRequest& search, uint32_t& found,
-                      int64_t& totalMinutes,
-                      const std::function<void(const kvlog::search::Match&)>& row) {
+std::string searchMatches(const OpenedLog& log, const SearchRequest& search, uint32_t& found,
+                          int64_t& totalMinutes,
+                          const std::function<void(const kvlog::search::Match&)>& row) {
   con::FileSystem& fs = con::fileSystem();
   con::FileHandle handle = -1;
   if (int error = kvlog::openHostLog(fs, log.hostPath, &handle))
@@ -392,7 +392,7 @@ std::string writeSearch(Output& out, bool json, const OpenedLog& log, const Sear
   Table t(out, json, {"date", "start", "end", "frequency", "call", "minutes", "direction"});
   uint32_t found = 0;
   int64_t totalMinutes = 0;
-  return searchLog(log, search, found, totalMinutes, [&](const kvlog::search::Match& m) {
+  return searchMatches(log, search, found, totalMinutes, [&](const kvlog::search::Match& m) {
     const kvlog::search::RowPieces p = kvlog::search::rowPieces(m.line, m.dayMonth);
     t.row({text(isoDate(p)), text(logText(p.start)), text(logText(p.end)),
            text(logText(p.frequency)), text(logText(p.call)), number(m.minutes),
@@ -419,7 +419,7 @@ std::string writeSummary(Output& out, bool json, const OpenedLog& log,
   if (search) {
     uint32_t found = 0;
     int64_t totalMinutes = 0;
-    std::string problem = searchLog(log, *search, found, totalMinutes, nullptr);
+    std::string problem = searchMatches(log, *search, found, totalMinutes, nullptr);
     if (!problem.empty()) return problem;
     rows.push_back({"term", text(pcText(search->term))});
     rows.push_back({"found", number(found)});
@@ -458,7 +458,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io) {
 
   OpenedLog log;
   std::string problem = openRequestedLog(r, &log);
-  if (problem.empty()) problem = loadLog(log);
+  if (problem.empty()) problem = readTallies(log);
   if (!problem.empty()) return fail(kExitError, problem);
 
   Output out(io);
