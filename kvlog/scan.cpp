@@ -13,8 +13,9 @@ constexpr uint8_t kMarkEvery = 30;
 constexpr uint32_t kSuspectLimit = 6;
 
 // tallyValue for a field of the line just read, packing it with one load where the line
-// goes on far enough behind it.
-void tallyField(Tally& table, std::string_view field, const char* lineEnd) {
+// goes on far enough behind it. Inlined: it runs three times a line.
+[[gnu::always_inline]] inline void tallyField(Tally& table, std::string_view field,
+                                              const char* lineEnd) {
   if (field.empty()) return;
   if (field.size() <= 8 && field.size() <= table.maxName && lineEnd - field.data() >= 8) {
     tallyindex::countName(table, field, tallyindex::packWide(field.data(), field.size()));
