@@ -56,8 +56,9 @@ package: all
 # Remakes the pictures in docs/screenshots from the programs on the example log; the tool runs
 # on the tests' headless console, so it is built in the test tree.
 screenshots: test-configure
-	cmake --build $(TEST_BUILD) -j $(JOBS) --target screenshots
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target screenshots kvlog-report
 	$(TEST_BUILD)/bin/screenshots . docs/screenshots
+	KVDIR=examples/kv $(TEST_BUILD)/bin/kvlog-report dates | tools/activity-plot >docs/screenshots/kvlog-activity.svg
 
 clean:
 	rm -rf $(BUILD)
