@@ -100,6 +100,23 @@ TEST(Report, EachCommandOnASmallLog) {
   }
 }
 
+// KVDIR and the terms are UTF-8 on the command line and PC codes in the log, as in kvlog.
+TEST(Report, Utf8KvdirAndCallTerm) {
+  con::FakeFileSystem fs;
+  fs.addFile("/home/op/K\xc3\xb6ln/LOG.KV", heading() +
+                                                entryLine("11/28/91", "144.650", '<',
+                                                          "DL1\x99"
+                                                          "AB") +
+                                                "\r\n");
+  const Result r =
+      runReport({"search", "call", "dl1\xc3\xb6"}, fs, {{"KVDIR", "/home/op/K\xc3\xb6ln"}});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "date\tstart\tend\tfrequency\tcall\tminutes\tdirection\n"
+            "1991-11-28\t23:58\t00:12\t144.650\tDL1\xc3\x96"
+            "AB\t14\tin\n");
+}
+
 TEST(Report, BadCommandLinesAndLogs) {
   std::string shortLines = heading();
   for (int i = 0; i < 7; ++i) shortLines += "a short line\r\n";
