@@ -1,4 +1,5 @@
-# What the C library gives: 64-bit file offsets and time on 32-bit targets.
+# What the C library and the system give: 64-bit file offsets and time on 32-bit targets,
+# and the switch that builds the portable fallbacks of the Linux-only calls.
 include(CheckCXXSourceCompiles)
 
 # Files over 2 GiB on a 32-bit target (armhf): off_t, stat and readdir in 64 bits. Without it
@@ -16,4 +17,18 @@ if(NOT KV_TIME_IS_64_BITS)
   if(KV_TIME_BITS_GIVE_64)
     add_compile_definitions(_TIME_BITS=64)
   endif()
+endif()
+
+# Each KV_HAVE_<NAME> of console/features.h is 1 where the system has the call. With the
+# option off every one is 0, so that the fallbacks a BSD or macOS build uses are built (and
+# tested) here.
+option(KV_LINUX_FEATURES "Use the Linux-only calls where the system has them" ON)
+set(kv_features_header ${CMAKE_SOURCE_DIR}/console/features.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kv_features_header})
+if(NOT KV_LINUX_FEATURES)
+  file(STRINGS ${kv_features_header} kv_feature_lines REGEX "^#ifndef KV_HAVE_[A-Z0-9_]+")
+  foreach(line IN LISTS kv_feature_lines)
+    string(REGEX REPLACE "^#ifndef (KV_HAVE_[A-Z0-9_]+).*" "\\1" feature "${line}")
+    add_compile_definitions(${feature}=0)
+  endforeach()
 endif()
