@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string_view>
 
+#include "console/features.h"
 #include "console/files.h"
 #include "console/keys.h"
 #include "console/piped.h"
@@ -59,6 +61,8 @@ std::function<void(int)> writeFailureHandler;
 std::function<void(int)> readFailureHandler;
 const std::map<std::string, std::string>* testEnvironment = nullptr;
 FileSystem* testFileSystem = nullptr;
+// The program's name from its command line, where the C library does not keep one.
+std::string invokedName;
 
 void lineEnd(Screen& s) {
   s.put(13);
@@ -369,6 +373,10 @@ void showCursor(bool shown) {
 }
 
 std::vector<std::string> commandWords(int argc, char** argv) {
+  if (argc > 0 && argv[0]) {
+    const std::string_view path = argv[0];
+    invokedName = path.substr(path.rfind('/') + 1);
+  }
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
@@ -422,10 +430,10 @@ void reportWriteFailure(int error) {
     }
     reporting = false;
   }
-#ifdef __GLIBC__
+#if KV_HAVE_PROGRAM_INVOCATION_NAME
   const char* name = program_invocation_short_name;
 #else
-  const char* name = "console";
+  const char* name = invokedName.empty() ? "console" : invokedName.c_str();
 #endif
   std::fprintf(stderr, "%s: cannot write the output: %s\n", name, std::strerror(error));
   exitProgram(1);

@@ -129,6 +129,7 @@ int readKeyFor(FlushReason reason, bool enterAtEnd = false);
 }  // namespace detail
 
 // The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.
+// The last part of argv[0] is kept as the program's name for the console's own messages.
 std::vector<std::string> commandWords(int argc, char** argv);
 
 // The process environment; tests put a map of their own in its place (nullptr: the real one).
@@ -137,7 +138,8 @@ void setEnvironmentForTests(const std::map<std::string, std::string>* variables)
 
 // Writing to the console failed with errno `error` (a closed pipe, a full disk). Backends
 // call reportWriteFailure; the handler ends the program. The default writes one line on
-// standard error and exits with 1; a program may put its own error stop in its place.
+// standard error, "<program>: cannot write the output: <reason>", and exits with 1; a program may
+// put its own error stop in its place.
 void setWriteFailureHandler(std::function<void(int error)> handler);
 [[noreturn]] void reportWriteFailure(int error);
 

@@ -20,6 +20,9 @@
 #include "console/features.h"
 #include "console/signals.h"
 
+// Sizes, offsets and directory entries of files over 2 GiB, on 32-bit targets too.
+static_assert(sizeof(off_t) == 8, "off_t must be 64-bit: build with -D_FILE_OFFSET_BITS=64");
+
 namespace con {
 namespace {
 

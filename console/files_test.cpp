@@ -86,6 +86,22 @@ TEST(LineReader, LineEnds) {
   }
 }
 
+// The scan tests sixteen bytes at a time where the processor allows and one at a time
+// elsewhere: a line end or a code 26 at every place in and after such a block is found.
+TEST(LineReader, LineEndAtEveryPlace) {
+  std::string data;
+  Lines lines;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    lines.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+    data += lines.back() + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\r" : "\n");
+  }
+  EXPECT_EQ(readLines(data), lines);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string line(n, 'x');
+    EXPECT_EQ(readLines(line + "\x1a" + "after\n"), n == 0 ? Lines{} : Lines{line}) << n;
+  }
+}
+
 TEST(LineReader, CrAtTheEndOfTheBufferAndLfAtTheStartOfTheNext) {
   // The reader's buffer is 64 KiB: the CR of line 2 is its last byte, the LF the next one.
   const std::size_t buffer = 64 * 1024;
