@@ -48,16 +48,28 @@ fuzz:
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package in $(BUILD), e.g. build/kvlog-tinlock_1.0.0_amd64.deb.
+# A Debian package in $(BUILD), e.g. build/kvlog-tinlock_1.0.0_amd64.deb; with ARCH=arm64 or
+# ARCH=armhf a cross-built one in build/ports/$(ARCH).
+ifeq ($(ARCH),)
 package: all
 	@tools/install-deps package
 	cd $(BUILD) && cpack -G DEB
+else
+package:
+	JOBS=$(JOBS) tools/test-ports package $(ARCH)
+endif
+
+# The arm64 and armhf builds under qemu-user and clang with libc++ (tools/test-ports).
+.PHONY: test-ports
+test-ports:
+	JOBS=$(JOBS) tools/test-ports
 
 # Remakes the pictures in docs/screenshots from the programs on the example log; the tool runs
 # on the tests' headless console, so it is built in the test tree.
 screenshots: test-configure
-	cmake --build $(TEST_BUILD) -j $(JOBS) --target screenshots
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target screenshots kvlog-report
 	$(TEST_BUILD)/bin/screenshots . docs/screenshots
+	KVDIR=examples/kv $(TEST_BUILD)/bin/kvlog-report dates | tools/activity-plot >docs/screenshots/kvlog-activity.svg
 
 clean:
 	rm -rf $(BUILD)

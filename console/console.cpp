@@ -252,6 +252,13 @@ int readKeyFor(FlushReason reason, bool enterAtEnd) {
 }
 }  // namespace detail
 
+namespace detail {
+int keyboardFd() {
+  const Console& c = *current;
+  return c.backend && c.backend->interactive() ? c.backend->keyboardFd() : -1;
+}
+}  // namespace detail
+
 bool keyPending() {
   Console& c = *current;
   if (!c.backend) return false;
@@ -370,12 +377,8 @@ void reportWriteFailure(int error) {
     }
     reporting = false;
   }
-#ifdef __GLIBC__
-  const char* name = program_invocation_short_name;
-#else
-  const char* name = "console";
-#endif
-  std::fprintf(stderr, "%s: cannot write the output: %s\n", name, std::strerror(error));
+  std::fprintf(stderr, "%s: cannot write the output: %s\n", programName().c_str(),
+               std::strerror(error));
   exitProgram(1);
 }
 

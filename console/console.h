@@ -51,6 +51,8 @@ class Backend {
   // True when keys arrive from a person at a keyboard, so keyPending can see them;
   // false for scripted input (a pipe), where keyPending always answers no.
   virtual bool interactive() const = 0;
+  // The descriptor those keys arrive on, for a wait on something else to watch (-1: none).
+  virtual int keyboardFd() const { return -1; }
   // Milliseconds on a steady clock, and a wait.
   virtual int64_t nowMs() = 0;
   virtual void sleepMs(int ms) = 0;
@@ -100,6 +102,10 @@ bool keyPending();
 void delayMs(int ms);
 // Acts now on a pending Ctrl-Break or termination signal (long work without output calls it).
 void checkBreak();
+// Waits until fd is readable or hung up (fd -1: only the time), at most timeoutMs (-1: without
+// limit), while typed keys, a Ctrl-Break and a termination signal are acted on at once, as at
+// checkBreak. True when fd is ready.
+bool waitReadable(int fd, int timeoutMs);
 // Writes out now what the program has shown so far, so that a failing output stops the
 // program before a step that cannot be taken back. In a pipe, before the first clear, the
 // rows above the cursor's row count as final from here on.
@@ -124,9 +130,12 @@ namespace detail {
 // line input holds typed characters, so the end of scripted input gives Enter for them
 // instead of ending the program.
 int readKeyFor(FlushReason reason, bool enterAtEnd = false);
+// The descriptor the running program's keys arrive on when a person types them, else -1.
+int keyboardFd();
 }  // namespace detail
 
 // The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.
+// The last part of argv[0] is kept as the program's name for the console's own messages.
 std::vector<std::string> commandWords(int argc, char** argv);
 // The same of arguments already taken from the system (as UTF-8).
 std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments);
@@ -135,11 +144,14 @@ std::vector<std::string> commandWordsOf(const std::vector<std::string>& argument
 std::string environment(const std::string& name);
 // The system's own value of an environment variable (as UTF-8), empty when it is not set.
 std::string hostEnvironment(const std::string& name);
+// The running program's name, for a message on standard error.
+std::string programName();
 void setEnvironmentForTests(const std::map<std::string, std::string>* variables);
 
 // Writing to the console failed with errno `error` (a closed pipe, a full disk). Backends
 // call reportWriteFailure; the handler ends the program. The default writes one line on
-// standard error and exits with 1; a program may put its own error stop in its place.
+// standard error, "<program>: cannot write the output: <reason>", and exits with 1; a program may
+// put its own error stop in its place.
 void setWriteFailureHandler(std::function<void(int error)> handler);
 [[noreturn]] void reportWriteFailure(int error);
 

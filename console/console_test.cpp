@@ -507,7 +507,11 @@ TEST(ConsoleTest, WriteFailureGoesToTheHandler) {
   EXPECT_EQ(code, 40);
 }
 
+// The line names the program, from the C library or, where it keeps no name, from argv[0].
 TEST(ConsoleTest, WriteFailureByDefaultEndsWithOne) {
+  char program[] = "/usr/local/bin/console_tests";
+  char* argv[] = {program, nullptr};
+  commandWords(1, argv);
   FailingBackend backend;
   ::testing::internal::CaptureStderr();
   const int code = run(backend, [] {
@@ -516,6 +520,7 @@ TEST(ConsoleTest, WriteFailureByDefaultEndsWithOne) {
   });
   const std::string message = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 1);
+  EXPECT_EQ(message.rfind("console_tests: cannot write the output: ", 0), 0u) << message;
   EXPECT_NE(message.find("Broken pipe"), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
 }

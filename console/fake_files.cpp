@@ -214,6 +214,11 @@ int FakeFileSystem::openWrite(const std::string& path, FileHandle* out) {
   return 0;
 }
 
+// A FIFO's other end is always there in the fake: nothing waits.
+int FakeFileSystem::openWaiting(const std::string& path, bool forWriting, FileHandle* out) {
+  return forWriting ? openWrite(path, out) : openRead(path, out);
+}
+
 int FakeFileSystem::create(const std::string& path, uint32_t mode, bool exclusive,
                            FileHandle* out) {
   if (int e = injected(Op::Create)) return e;
@@ -232,6 +237,35 @@ int FakeFileSystem::create(const std::string& path, uint32_t mode, bool exclusiv
   }
   if (int e = parentWritable(p)) return e;
   *out = openHandle(makeNode(p, FileType::Regular, mode), true);
+  return 0;
+}
+
+int FakeFileSystem::createUnnamed(const std::string& directory, uint32_t mode, FileHandle* out) {
+  if (!unnamedFiles) return EOPNOTSUPP;
+  if (int e = injected(Op::Create)) return e;
+  std::string p;
+  if (int e = resolve(directory.empty() ? "." : directory, true, &p)) return e;
+  if (!isDirectory(p)) return find(p) ? ENOTDIR : ENOENT;
+  if (int e = parentWritable(join(p, "unnamed"))) return e;
+  auto node = std::make_shared<Node>();
+  node->info.mode = mode & 07777;
+  node->info.links = 0;
+  node->info.device = kFakeDevice;
+  node->info.inode = nextInode_++;
+  *out = openHandle(std::move(node), true);
+  return 0;
+}
+
+int FakeFileSystem::link(FileHandle file, const std::string& path) {
+  if (int e = injected(Op::Link)) return e;
+  auto it = open_.find(file);
+  if (it == open_.end()) return EBADF;
+  std::string p;
+  if (int e = resolve(path, false, &p)) return e;
+  if (isDirectory(p) || find(p)) return EEXIST;
+  if (int e = parentWritable(p)) return e;
+  ++it->second.node->info.links;
+  nodes_[p] = it->second.node;
   return 0;
 }
 
@@ -294,6 +328,11 @@ int FakeFileSystem::write(FileHandle file, const void* buffer, std::size_t size,
   f.position += n;
   *put = n;
   return 0;
+}
+
+int FakeFileSystem::sync(FileHandle file) {
+  if (int e = injected(Op::Sync)) return e;
+  return open_.count(file) ? 0 : EBADF;
 }
 
 int FakeFileSystem::setOwnerAndMode(FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) {

@@ -34,15 +34,26 @@ class FileSystem {
   virtual int openRead(const std::string& path, FileHandle* out) = 0;
   // Opens an existing file for writing without truncating it.
   virtual int openWrite(const std::string& path, FileHandle* out) = 0;
+  // Opens for reading, or for writing without truncating, as a plain blocking open does: a
+  // FIFO waits for a writer (or a reader), while a Ctrl-Break or a termination signal still
+  // ends the program at once.
+  virtual int openWaiting(const std::string& path, bool forWriting, FileHandle* out) = 0;
   // Creates (or empties) a file with the given permission bits (less the umask).
   // exclusive: fail with EEXIST when it exists.
   virtual int create(const std::string& path, uint32_t mode, bool exclusive, FileHandle* out) = 0;
+  // Creates a file without a name in a directory ("" the current one), open for writing, with
+  // the given permission bits (less the umask). Fails where the system offers no such files.
+  virtual int createUnnamed(const std::string& directory, uint32_t mode, FileHandle* out) = 0;
+  // Gives an open file (one without a name, say) the name path; EEXIST when it is taken.
+  virtual int link(FileHandle file, const std::string& path) = 0;
   virtual int info(const std::string& path, bool followLinks, FileInfo* out) = 0;
   virtual int infoOf(FileHandle file, FileInfo* out) = 0;
   // Reads up to size bytes; *got is 0 at the end of the file.
   virtual int read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) = 0;
   // Writes up to size bytes; *put may be less than size.
   virtual int write(FileHandle file, const void* buffer, std::size_t size, std::size_t* put) = 0;
+  // Writes the file's data through to the disk.
+  virtual int sync(FileHandle file) = 0;
   // Owner, group and mode of an open file (as far as the system allows).
   virtual int setOwnerAndMode(FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) = 0;
   virtual int close(FileHandle file) = 0;
@@ -54,6 +65,8 @@ class FileSystem {
   virtual int readLink(const std::string& path, std::string* target) = 0;
   // Whether a directory may be written (files created and renamed in it).
   virtual bool directoryWritable(const std::string& path) = 0;
+  // The file at path is removed should the process die of a crash signal; "" forgets it.
+  virtual void removeOnCrash(const std::string& path) = 0;
 };
 
 FileSystem& realFileSystem();
@@ -87,8 +100,8 @@ class FakeFileSystem : public FileSystem {
   enum class Op {
     OpenRead,
     OpenWrite,
-    Create,
-    Info,  // info and infoOf
+    Create,  // create and createUnnamed
+    Info,    // info and infoOf
     Read,
     Write,
     Close,  // the handle is released all the same, as close(2) does
@@ -97,6 +110,8 @@ class FakeFileSystem : public FileSystem {
     List,
     SetOwnerAndMode,
     ReadLink,
+    Link,
+    Sync,
   };
 
   struct Node {
@@ -120,14 +135,20 @@ class FakeFileSystem : public FileSystem {
   // Reads give at most this many bytes a call (0: no limit), as a pipe may.
   void limitReads(std::size_t bytes) { readLimit_ = bytes; }
   bool readOnlyDirectories = false;
+  // False: createUnnamed is refused, as on a file system without unnamed files.
+  bool unnamedFiles = true;
 
   int openRead(const std::string& path, FileHandle* out) override;
   int openWrite(const std::string& path, FileHandle* out) override;
+  int openWaiting(const std::string& path, bool forWriting, FileHandle* out) override;
   int create(const std::string& path, uint32_t mode, bool exclusive, FileHandle* out) override;
+  int createUnnamed(const std::string& directory, uint32_t mode, FileHandle* out) override;
+  int link(FileHandle file, const std::string& path) override;
   int info(const std::string& path, bool followLinks, FileInfo* out) override;
   int infoOf(FileHandle file, FileInfo* out) override;
   int read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override;
   int write(FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override;
+  int sync(FileHandle file) override;
   int setOwnerAndMode(FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override;
   int close(FileHandle file) override;
   int remove(const std::string& path) override;
@@ -135,6 +156,8 @@ class FakeFileSystem : public FileSystem {
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
   int readLink(const std::string& path, std::string* target) override;
   bool directoryWritable(const std::string& path) override;
+  // Nothing to do: the fake's files go with the test process.
+  void removeOnCrash(const std::string&) override {}
 
   int openHandles() const { return static_cast<int>(open_.size()); }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/features.h"
 #include "console/testing.h"
 
 namespace con {
@@ -82,6 +83,22 @@ TEST(LineReader, LineEnds) {
     for (const LineCase& c : cases) {
       EXPECT_EQ(readLines(c.data, limit), c.lines) << c.name << ", reads of " << limit;
     }
+  }
+}
+
+// The scan tests sixteen bytes at a time where the processor allows and one at a time
+// elsewhere: a line end or a code 26 at every place in and after such a block is found.
+TEST(LineReader, LineEndAtEveryPlace) {
+  std::string data;
+  Lines lines;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    lines.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+    data += lines.back() + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\r" : "\n");
+  }
+  EXPECT_EQ(readLines(data), lines);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string line(n, 'x');
+    EXPECT_EQ(readLines(line + "\x1a" + "after\n"), n == 0 ? Lines{} : Lines{line}) << n;
   }
 }
 
@@ -318,6 +335,38 @@ TEST(FakeFileSystem, InjectedFaults) {
   EXPECT_EQ(names, (std::vector<std::string>{"f", "g"}));
 }
 
+TEST(FakeFileSystem, UnnamedFilesAndLinks) {
+  using Op = FakeFileSystem::Op;
+  FakeFileSystem fs;
+  fs.addFile("/d/taken", "x");
+  FileHandle h;
+  fs.unnamedFiles = false;
+  EXPECT_EQ(fs.createUnnamed("/d", 0600, &h), EOPNOTSUPP);
+  fs.unnamedFiles = true;
+  EXPECT_EQ(fs.createUnnamed("/none", 0600, &h), ENOENT);
+  ASSERT_EQ(fs.createUnnamed("/d", 0640, &h), 0);
+  std::size_t put = 0;
+  EXPECT_EQ(fs.write(h, "data", 4, &put), 0);
+  EXPECT_EQ(fs.paths(), (std::vector<std::string>{"/d", "/d/taken"}));
+  EXPECT_EQ(fs.link(h, "/d/taken"), EEXIST);
+  fs.failOn(Op::Link, ENOSPC);
+  EXPECT_EQ(fs.link(h, "/d/named"), ENOSPC);
+  fs.failOn(Op::Sync, EIO);
+  EXPECT_EQ(fs.sync(h), EIO);
+  EXPECT_EQ(fs.sync(h), 0);
+  ASSERT_EQ(fs.link(h, "/d/named"), 0);
+  EXPECT_EQ(fs.close(h), 0);
+  EXPECT_EQ(fs.contents("/d/named"), "data");
+  FileInfo info;
+  ASSERT_EQ(fs.info("/d/named", false, &info), 0);
+  EXPECT_EQ(info.mode, 0640u);
+  EXPECT_EQ(info.links, 1u);
+  // One that is closed without a name leaves nothing.
+  ASSERT_EQ(fs.createUnnamed("/d", 0600, &h), 0);
+  EXPECT_EQ(fs.close(h), 0);
+  EXPECT_EQ(fs.paths(), (std::vector<std::string>{"/d", "/d/named", "/d/taken"}));
+}
+
 // The real file system, on a fresh temporary directory.
 class RealFiles : public ::testing::Test, public con::testing::TempDir {
  protected:
@@ -402,6 +451,54 @@ TEST_F(RealFiles, FifoOpensWithoutBlockingAndTypesAreKnown) {
   ASSERT_EQ(fs_.readLink(path("link"), &target), 0);
   EXPECT_EQ(target, "fifo");
   EXPECT_EQ(fs_.readLink(path("fifo"), &target), EINVAL);
+}
+
+// A FIFO's open waits until a writer holds it, as a blocking open would, even one that has
+// written nothing yet; the bytes then come as they are written.
+TEST_F(RealFiles, FifoOpenWaitsUntilAWriterHoldsIt) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  const int writer = ::open(path("fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  FileHandle h;
+  ASSERT_EQ(fs_.openWaiting(path("fifo"), false, &h), 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+  char buf[8];
+  std::size_t got = 0;
+  EXPECT_EQ(fs_.read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "abc");
+  ::close(writer);
+  EXPECT_EQ(fs_.read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(got, 0u);
+  fs_.close(h);
+  // A file that is no FIFO opens at once, for writing too.
+  put("plain", "x");
+  ASSERT_EQ(fs_.openWaiting(path("plain"), true, &h), 0);
+  fs_.close(h);
+  EXPECT_EQ(fs_.openWaiting(path("missing"), true, &h), ENOENT);
+}
+
+TEST_F(RealFiles, AnUnnamedFileHasANameOnlyOnceLinked) {
+  FileHandle h;
+  const int made = fs_.createUnnamed(dir().string(), 0640, &h);
+  if (!KV_HAVE_O_TMPFILE) {
+    EXPECT_EQ(made, EOPNOTSUPP);
+    return;
+  }
+  ASSERT_EQ(made, 0);
+  std::size_t put = 0;
+  EXPECT_EQ(fs_.write(h, "unnamed", 7, &put), 0);
+  EXPECT_EQ(fs_.sync(h), 0);
+  EXPECT_TRUE(names().empty());
+  this->put("taken", "x");
+  EXPECT_EQ(fs_.link(h, path("taken")), EEXIST);
+  ASSERT_EQ(fs_.link(h, path("named")), 0);
+  EXPECT_EQ(fs_.close(h), 0);
+  EXPECT_EQ(get("named"), "unnamed");
+  // One that is closed without a name leaves nothing.
+  ASSERT_EQ(fs_.createUnnamed(dir().string(), 0600, &h), 0);
+  EXPECT_EQ(fs_.close(h), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"named", "taken"}));
+  EXPECT_EQ(fs_.createUnnamed(path("none"), 0600, &h), ENOENT);
 }
 
 TEST_F(RealFiles, RenameRemoveListAndWritableDirectory) {

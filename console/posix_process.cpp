@@ -1,18 +1,28 @@
 // Process set-up on a POSIX system: the standard descriptors, the backend on them, the
 // command line, the environment and the clock.
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/features.h"
 #include "console/piped.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace con {
+namespace {
+
+// The program's name from its command line, where the C library does not keep one.
+std::string invokedName;
+
+}  // namespace
 
 int64_t steadyClockMs() {
   timespec now{};
@@ -37,12 +47,44 @@ Backend& standardBackend() {
 }
 
 std::vector<std::string> commandWords(int argc, char** argv) {
+  if (argc > 0 && argv[0]) {
+    const std::string_view path = argv[0];
+    invokedName = path.substr(path.rfind('/') + 1);
+  }
   return commandWordsOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }
 
 std::string hostEnvironment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? std::string(value) : std::string();
+}
+
+std::string programName() {
+#if KV_HAVE_PROGRAM_INVOCATION_NAME
+  return program_invocation_short_name;
+#else
+  return invokedName.empty() ? "console" : invokedName;
+#endif
+}
+
+bool waitReadable(int fd, int timeoutMs) {
+  delayMs(0);  // what the program has shown goes out first, as before a delay
+  const int64_t end = timeoutMs < 0 ? -1 : steadyClockMs() + timeoutMs;
+  for (;;) {
+    // The wake pipe turns a signal that comes just before the poll into a ready descriptor.
+    pollfd fds[3] = {
+        {fd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}, {detail::keyboardFd(), POLLIN, 0}};
+    int wait = -1;
+    if (end >= 0) wait = static_cast<int>(std::max<int64_t>(0, end - steadyClockMs()));
+    const int ready = ::poll(fds, 3, wait);
+    const int error = errno;
+    if (fds[1].revents) signals::drainWake();
+    if (fds[2].revents) keyPending();  // takes the typed keys in, a Ctrl-C among them
+    checkBreak();
+    if (ready > 0 && fds[0].revents) return true;
+    if (ready == 0 || (ready < 0 && error != EINTR)) return false;
+    if (end >= 0 && steadyClockMs() >= end) return false;
+  }
 }
 
 }  // namespace con

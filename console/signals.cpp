@@ -104,14 +104,51 @@ bool terminalInstalled = false;
 // The stack the crash handlers run on, so that a stack overflow still restores the terminal.
 alignas(16) char alternateStack[64 * 1024];
 
+// The file a crash removes, filled in outside any handler and read inside one.
+volatile std::sig_atomic_t removalArmed = 0;
+char removalPath[4096];
+
+void removeArmedFile() {
+  if (!removalArmed) return;
+  removalArmed = 0;
+  ::unlink(removalPath);
+}
+
 void onCrash(int signal) {
   emergencyRestore();
+  removeArmedFile();
   // SA_RESETHAND has put the default back: the signal now does what it would have done.
   ::raise(signal);
 }
 
 void atExit() {
   emergencyRestore();
+  removeArmedFile();
+}
+
+bool crashInstalled = false;
+
+// The crash handlers, for a terminal to restore or a file to remove.
+void installCrash() {
+  if (crashInstalled) return;
+  crashInstalled = true;
+  stack_t stack = {};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction crash = {};
+  sigemptyset(&crash.sa_mask);
+  crash.sa_handler = onCrash;
+  crash.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) atExitRegistered = std::atexit(atExit) == 0;
+}
+
+void uninstallCrash() {
+  if (!crashInstalled) return;
+  crashInstalled = false;
+  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
 }
 
 }  // namespace
@@ -148,18 +185,7 @@ void installTerminal() {
   sigaction(SIGCONT, &action, &previousContinue);
   action.sa_handler = onResize;
   sigaction(SIGWINCH, &action, &previousResize);
-
-  stack_t stack = {};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  sigaltstack(&stack, nullptr);
-  struct sigaction crash = {};
-  sigemptyset(&crash.sa_mask);
-  crash.sa_handler = onCrash;
-  crash.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) atExitRegistered = std::atexit(atExit) == 0;
+  installCrash();
 }
 
 void uninstallTerminal() {
@@ -168,7 +194,7 @@ void uninstallTerminal() {
   sigaction(SIGTSTP, &previousStop, nullptr);
   sigaction(SIGCONT, &previousContinue, nullptr);
   sigaction(SIGWINCH, &previousResize, nullptr);
-  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
+  if (!removalArmed) uninstallCrash();
 }
 
 bool takeStop() {
@@ -238,6 +264,18 @@ void emergencyRestore() {
   emergencyArmed = 0;
   [[maybe_unused]] const ssize_t n = ::write(emergencyOutputFd, emergencyBytes, emergencyLength);
   ::tcsetattr(emergencyTerminalFd, TCSANOW, &emergencySettings);
+}
+
+void removeOnCrash(std::string_view path) {
+  removalArmed = 0;
+  if (path.empty() || path.size() >= sizeof removalPath) {
+    if (!terminalInstalled) uninstallCrash();
+    return;
+  }
+  std::memcpy(removalPath, path.data(), path.size());
+  removalPath[path.size()] = '\0';
+  installCrash();
+  removalArmed = 1;
 }
 
 }  // namespace con::signals

@@ -43,4 +43,9 @@ void disarmEmergency();
 // Runs the emergency restore now if it is armed (and disarms it).
 void emergencyRestore();
 
+// A file that a crash signal (SIGSEGV, SIGUSR1, SIGALRM ...) removes before the process dies,
+// as an exit would have: the crash handlers are put in place for it if they are not yet. An
+// empty path forgets it. Only one file is kept; a path too long to keep is not kept.
+void removeOnCrash(std::string_view path);
+
 }  // namespace con::signals

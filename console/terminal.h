@@ -28,6 +28,7 @@ class TerminalBackend : public Backend, private ScrollObserver {
   void finish(const Screen& screen, int exitCode) override;
   int readByte(int timeoutMs) override;
   bool interactive() const override { return true; }
+  int keyboardFd() const override { return inputFd_; }
   int64_t nowMs() override;
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;

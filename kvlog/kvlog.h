@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kvlog/log_line.h"
+
 namespace con {
 class FileSystem;
 }
@@ -128,16 +130,10 @@ const std::string& currentLogPath();
 // Opens a log path (DOS-style or host) for reading lines; 0 or an errno value.
 // Only a regular file is a log.
 int openLog(const std::string& path, int* handle);
+// Opens a host path as a log, as openLog does once it has found the host path.
+int openHostLog(con::FileSystem& fs, const std::string& hostPath, int* handle);
 // The host path that a DOS-style path names on fs; 0 or an errno value.
 int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* hostPath);
-
-// The fields the scan takes from one log line.
-struct LineFields {
-  bool entry = false;    // a date separator at column 3
-  bool suspect = false;  // short and without "-" at column 16
-  std::string_view call, date, frequency;
-};
-LineFields lineFields(std::string_view line);
 
 // Tallies.
 void clearTallies();
@@ -169,6 +165,6 @@ void askSearchItem();
 void askFrequencyOrDate();
 void askViewMode();
 void searchLog();
-void showConnectionTime(std::string_view line);
+void showConnectionTime(std::string_view line, int16_t minutes);
 
 }  // namespace kvlog

@@ -14,4 +14,7 @@ uint32_t connectionCount(uint32_t totalLines);
 // least 5 characters; " 0.00" when there are no connections.
 std::string formatShare(uint32_t count, uint32_t connections);
 
+// Connections per day as the dates box gives them: the remainder dropped. days is not 0.
+uint32_t averagePerDay(uint32_t connections, uint32_t days);
+
 }  // namespace kvlog

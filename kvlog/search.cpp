@@ -1,118 +1,11 @@
 // Menu item 7: search the log by call prefix, frequency or date, with each link's minutes.
 #include "kvlog/search.h"
 
-#include <charconv>
-
 #include "console/console.h"
 #include "console/files.h"
 #include "kvlog/kvlog.h"
 
 namespace kvlog {
-
-namespace search {
-
-std::string_view piece(std::string_view line, std::size_t column, std::size_t count) {
-  if (column == 0 || column > line.size()) return {};
-  return line.substr(column - 1, count);
-}
-
-bool takesPart(std::string_view line) {
-  if (line.size() < 3) return false;
-  const char c = line[2];
-  return (c == '/' || c == '.') && line[0] != c && line[1] != c;
-}
-
-std::string_view dayMonth(std::string_view line, std::array<char, 5>& buffer) {
-  const bool monthFirst = line.size() >= 3 && line[2] == '/' && line[0] != '/' && line[1] != '/';
-  if (!monthFirst) return piece(line, 1, 5);
-  const std::string_view day = piece(line, 4, 2), month = piece(line, 1, 2);
-  std::size_t n = 0;
-  for (const char c : day) buffer[n++] = c;
-  buffer[n++] = '.';
-  for (const char c : month) buffer[n++] = c;
-  return {buffer.data(), n};
-}
-
-bool matches(std::string_view term, std::string_view line, std::string_view dayMonth) {
-  if (term == "*") return true;
-  return piece(line, 51, term.size()) == term || piece(line, 43, 7) == term || dayMonth == term;
-}
-
-int16_t fieldNumber(std::string_view field) {
-  std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  bool negative = false;
-  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-  if (i == field.size()) return 0;  // no digit
-  int16_t value = 0;
-  for (; i < field.size(); ++i) {
-    if (field[i] < '0' || field[i] > '9') return 0;
-    value = static_cast<int16_t>(value * 10 + (field[i] - '0'));
-  }
-  return negative ? static_cast<int16_t>(-value) : value;
-}
-
-int16_t connectedMinutes(std::string_view line) {
-  const int16_t startHour = fieldNumber(piece(line, 10, 2));
-  const int16_t startMinute = fieldNumber(piece(line, 13, 2));
-  const int16_t endHour = fieldNumber(piece(line, 27, 2));
-  const int16_t endMinute = fieldNumber(piece(line, 30, 2));
-  int16_t minutes =
-      static_cast<int16_t>((endHour * 60 + endMinute) - (startHour * 60 + startMinute));
-  if (endHour < startHour) minutes = static_cast<int16_t>(minutes + 1440);  // past midnight
-  return minutes;
-}
-
-void buildResultRow(std::string_view line, std::string_view dayMonth, std::string& row) {
-  row.clear();
-  row.append(dayMonth);
-  // Two-digit years up to 79 are this century's: a link of 2024 must not read 1924.
-  const std::string_view year = piece(line, 7, 2);
-  const bool digits =
-      year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
-  row.append(digits && (year[0] - '0') * 10 + (year[1] - '0') <= 79 ? ".20" : ".19");
-  row.append(year);
-  row.push_back(' ');
-  row.append(piece(line, 10, 5));
-  row.push_back(' ');
-  row.append(piece(line, 27, 5));
-  row.push_back(' ');
-  row.append(piece(line, 43, 7));
-  row.append(" Mhz ");
-  const std::string_view call = piece(line, 51, 10);
-  row.append(call.substr(0, call.find(' ')));
-}
-
-void appendMinutes(std::string& row, int16_t minutes) {
-  if (row.size() < 45) row.append(45 - row.size(), ' ');
-  char digits[8];
-  const auto end = std::to_chars(digits, digits + sizeof digits, minutes).ptr;
-  row.append(digits, static_cast<std::size_t>(end - digits));
-  if (row.size() < 49) row.append(49 - row.size(), ' ');
-}
-
-std::string_view directionWord(std::string_view line) {
-  const std::string_view mark = piece(line, 50, 1);
-  if (mark == "<") return "   in";
-  if (mark == ">") return "   out";
-  return {};
-}
-
-std::string averageText(int64_t totalMinutes, uint32_t found) {
-  if (found == 0) return "0";
-  // Tenths of a minute, rounded half away from zero: (2|10T| + n) / 2n.
-  const uint64_t magnitude = totalMinutes < 0 ? 0 - static_cast<uint64_t>(totalMinutes)
-                                              : static_cast<uint64_t>(totalMinutes);
-  const uint64_t tenths = (20 * magnitude + found) / (2 * static_cast<uint64_t>(found));
-  std::string text = totalMinutes < 0 && tenths != 0 ? "-" : "";
-  text += std::to_string(tenths / 10);
-  text += '.';
-  text += static_cast<char>('0' + tenths % 10);
-  if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
-  return text;
-}
-
-}  // namespace search
 
 namespace {
 
@@ -224,7 +117,7 @@ void askFrequencyOrDate() {
     con::normalAttr();
     const std::string& term = kv.SearchTerm;
     if (term.empty()) return;
-    if (frequency ? term.size() == 7 : term.size() == 5 && term.find('.') == 2) break;
+    if (frequency ? search::frequencyTermAccepted(term) : search::dateTermAccepted(term)) break;
   }
   askViewMode();
   searchLog();
@@ -273,49 +166,50 @@ void searchLog() {
     endSearch(0);
     return;
   }
+  bool quit = false;
   int readError = 0;
   {
     const OpenLog open(fs, handle);
-    con::LineReader reader(fs, handle, kLogLineMax);
-    std::string& line = kv.LogLine;  // the load's line buffer: grown once, then reused
-    std::array<char, 5> dayMonthBuffer;
-    while (reader.next(line)) {
-      if (!search::takesPart(line)) continue;
-      const std::string_view DayMonth = search::dayMonth(line, dayMonthBuffer);
-      if (!search::matches(kv.SearchTerm, line, DayMonth)) continue;
-      ++pageRows;
-      // A key pressed while rows scroll stops the display; the prompt reads that key.
-      if (con::keyPending()) {
-        kv.ViewMode = View::Paged;
-        pageRows = kPageRows;
-      }
-      if (pageRows == kPageRows && kv.ViewMode == View::Paged) {
-        con::setForeground(128);
-        con::setBackground(7);
-        con::moveCursor(16, 23);
-        con::write("Any key for next screen. Q to quit.");
-        con::normalAttr();
-        // PgDn is one key too: its scan code 81 must not read as Q at the next prompt.
-        kv.KeyChar = readWholeKey();
-        if (lettersOnlyUpper(kv.KeyChar) == 'Q') return;
-        if (kv.KeyChar == '*') kv.ViewMode = View::Scrolling;
-        con::clearWindow();
-        pageRows = 1;
-      }
-      ++found;
-      search::buildResultRow(line, DayMonth, kv.ResultRow);
-      showConnectionTime(line);
-    }
-    readError = reader.error();
+    // The load's line buffer: grown once, then reused.
+    readError = search::searchEntries(fs, handle, kv.SearchTerm, kv.LogLine, found, kv.TotalMinutes,
+                                      [&](const search::Match& m) {
+                                        ++pageRows;
+                                        // A key pressed while rows scroll stops the display; the
+                                        // prompt reads that key.
+                                        if (con::keyPending()) {
+                                          kv.ViewMode = View::Paged;
+                                          pageRows = kPageRows;
+                                        }
+                                        if (pageRows == kPageRows && kv.ViewMode == View::Paged) {
+                                          con::setForeground(128);
+                                          con::setBackground(7);
+                                          con::moveCursor(16, 23);
+                                          con::write("Any key for next screen. Q to quit.");
+                                          con::normalAttr();
+                                          // PgDn is one key too: its scan code 81 must not read as
+                                          // Q at the next prompt.
+                                          kv.KeyChar = readWholeKey();
+                                          if (lettersOnlyUpper(kv.KeyChar) == 'Q') {
+                                            quit = true;
+                                            return false;
+                                          }
+                                          if (kv.KeyChar == '*') kv.ViewMode = View::Scrolling;
+                                          con::clearWindow();
+                                          pageRows = 1;
+                                        }
+                                        search::buildResultRow(m.line, m.dayMonth, kv.ResultRow);
+                                        showConnectionTime(m.line, m.minutes);
+                                        return true;
+                                      });
   }
+  if (quit) return;
   // A log that fails half-way is said so: the count below covers only what was read.
   if (readError != 0) writeLogTrouble("Unable to read ", path);
   endSearch(found);
 }
 
-void showConnectionTime(std::string_view line) {
-  const int16_t minutes = search::connectedMinutes(line);
-  kv.TotalMinutes += minutes;
+// The search counts the row and adds its minutes to TotalMinutes once it is shown.
+void showConnectionTime(std::string_view line, int16_t minutes) {
   search::appendMinutes(kv.ResultRow, minutes);
   con::write(kv.ResultRow);
   con::write(" minutes");

@@ -124,7 +124,7 @@ TEST(SearchPieces, EntriesAndDayMonth) {
       {"", false, ""},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(takesPart(c.line), c.takesPart) << c.line;
+    EXPECT_EQ(isEntry(c.line), c.takesPart) << c.line;
     if (!c.takesPart) continue;
     std::array<char, 5> buffer;
     EXPECT_EQ(dayMonth(c.line, buffer), c.dayMonth) << c.line;

@@ -52,61 +52,8 @@ std::string readableCreditLine(std::string_view stored) {
   return text;
 }
 
-void upcaseChar(char& c) {
-  const auto code = static_cast<uint8_t>(c);
-  if (code > 96 && code < 128) {
-    c = static_cast<char>(code - 32);
-    return;
-  }
-  // Above 127 only the small letters whose capitals the PC set has; lowering by 32 there
-  // would turn letters into box lines.
-  static const uint8_t kSmall[] = {132, 148, 129, 130, 134, 145, 164, 135};
-  static const uint8_t kCapital[] = {142, 153, 154, 144, 143, 146, 165, 128};
-  for (std::size_t i = 0; i < sizeof kSmall; ++i) {
-    if (code == kSmall[i]) c = static_cast<char>(kCapital[i]);
-  }
-}
-
-std::size_t characterLength(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto lead = static_cast<uint8_t>(text[0]);
-  const std::size_t length = lead > 0xF4    ? 0
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC2 ? 2
-                                            : 0;
-  if (length == 0 || text.size() < length) return 1;
-  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below: an overlong form
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return 1;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
-  return con::unicodeToCp437(code) < 0 ? length : 1;
-}
-
-void upcaseText(std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = characterLength(std::string_view(text).substr(i));
-    if (length == 1) upcaseChar(text[i]);
-    i += length;
-  }
-}
-
 void setCursorVisible(uint8_t show) {
   con::showCursor(show == 1);
-}
-
-std::string defaultLogPathFor(std::string_view kvdir) {
-  std::string path(kvdir);
-  // Only a drive root such as C:\ is used as it stands; ABC or /kv name a directory too.
-  const bool driveRoot = path.size() == 3 && (path.back() == '\\' || path.back() == '/');
-  if (!driveRoot) path += '\\';
-  path += "LOG.KV";
-  if (path.size() > kPathMax) path.resize(kPathMax);
-  return path;
 }
 
 int kvlogMain(const std::vector<std::string>& args) {

@@ -11,7 +11,11 @@
 
 namespace kvlog {
 
-static_assert(std::endian::native == std::endian::little, "names are packed little-endian");
+// The scan and the index load a name eight bytes at a time and take its byte i from bits 8i
+// to 8i+7, which only a little-endian processor gives.
+static_assert(std::endian::native == std::endian::little,
+              "kvlog packs names with word loads that put the first byte lowest: on a "
+              "big-endian host every load64 and load32 needs a byte swap");
 
 namespace tallyindex {
 
@@ -65,7 +69,9 @@ inline bool sameName(const Tally::Bucket& a, const Tally::Bucket& b) {
 // reaches them.
 inline std::size_t bucketOf(const Tally::Bucket& key, std::size_t indexSize) {
   const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
-  return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> std::countl_zero(indexSize - 1));
+  // The shift counts in the product's 64 bits, whatever the width of size_t.
+  const int shift = std::countl_zero(static_cast<uint64_t>(indexSize - 1));
+  return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> shift);
 }
 
 // Stores a name that the table does not hold yet (key.slot is set here).

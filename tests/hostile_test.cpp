@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/features.h"
 #include "console/testing.h"
 #include "kvlog/log_fixture.h"
 #include "tests/rig/process.h"
@@ -62,8 +63,8 @@ class Hostile : public ::testing::Test, public con::testing::TempDir {
  protected:
   Hostile() : TempDir("hostile") {}
 
-  // Waits (at most ten seconds) until a pass has made its temporary output file in sub.
-  bool waitForTemporary(const std::string& sub = "") const { return waitForName(".tinlock-", sub); }
+  // Waits (at most ten seconds) until the pass of process pid has made its new output file.
+  bool waitForOutputFile(pid_t pid) const { return rig::waitForOpenFile(pid, dir(), true); }
 
   // kvlog on the log LOG.KV of directory `kvdir`, piped.
   Launch kvlog(const std::string& kvdir, std::vector<std::string> args = {}) const {
@@ -519,36 +520,43 @@ TEST_F(Hostile, FifoInputIsReadToItsEnd) {
   EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
 }
 
-// /dev/zero never ends: a signal stops the pass with no temporary file left and the old
-// output as it was; kill -9 cannot be caught, but the old output still survives.
+// /dev/zero never ends: a signal stops the pass and the old output stays as it was. The new
+// file goes with it: no name is left beside the output, not after the crash signals, and not
+// after kill -9 where the new file has no name while it is written.
 TEST_F(Hostile, EndlessInputStoppedBySignals) {
   struct Case {
     int signal;
     int exitCode;
-    bool leavesTemporary;
+    bool outputExists;
   };
   const Case cases[] = {
-      {SIGTERM, 128 + SIGTERM, false},
-      {SIGHUP, 128 + SIGHUP, false},
-      {SIGINT, 255, false},
+      {SIGTERM, 128 + SIGTERM, true},
+      {SIGHUP, 128 + SIGHUP, true},
+      {SIGINT, 255, true},
+      {SIGUSR1, 128 + SIGUSR1, true},
+      {SIGALRM, 128 + SIGALRM, false},
       {SIGKILL, 128 + SIGKILL, true},
+      {SIGKILL, 128 + SIGKILL, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.signal);
-    put("out", "old output");
+    SCOPED_TRACE(std::to_string(c.signal) + (c.outputExists ? " existing" : " new"));
+    if (c.outputExists) put("out", "old output");
     rig::Process p(tinlock({"C", "/dev/zero", "out"}));
     p.send("pw\n");
-    ASSERT_TRUE(waitForTemporary());
+    ASSERT_TRUE(waitForOutputFile(p.pid()));
     p.signal(c.signal);
     const Outcome run = p.finish();
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(firstControl(run.out), "");
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(get("out"), "old output");
+    if (c.outputExists) {
+      EXPECT_EQ(get("out"), "old output");
+    }
+    // Only a build without unnamed files leaves its hidden one to kill -9.
+    const bool leavesTemporary = c.signal == SIGKILL && !KV_HAVE_O_TMPFILE;
     const std::vector<std::string> left = names();
-    EXPECT_EQ(left.size(), c.leavesTemporary ? 2u : 1u);
-    for (const std::string& name : left)
-      if (name != "out") fs::remove(path(name));
+    EXPECT_EQ(left.size(), (c.outputExists ? 1u : 0u) + (leavesTemporary ? 1u : 0u));
+    for (const std::string& name : left) fs::remove(path(name));
   }
 }
 
@@ -642,20 +650,14 @@ TEST_F(Hostile, PasswordAndDataOnOneStandardInput) {
   EXPECT_TRUE(get("out") == tinlock::model::code(data, tinlock::model::seed("pw"), false));
 }
 
-// Outputs that are not files: a FIFO nobody reads is an error stop at once (nothing waits for
-// a reader), /dev/null takes everything.
+// An output that is not a file: /dev/null takes everything.
 TEST_F(Hostile, OutputsThatAreNotFiles) {
   put("in", randomBytes(10000, true));
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  const Outcome fifo = rig::run(tinlock({"C", "in", "fifo"}), "pw\n");
-  expectClean(fifo);
-  EXPECT_EQ(fifo.exitCode, ENXIO);
-  EXPECT_EQ(lastLine(fifo.out), "Runtime error 006 at 0000:0163.");
   const Outcome null = rig::run(tinlock({"C", "in", "/dev/null"}), "pw\n");
   expectClean(null);
   EXPECT_EQ(null.exitCode, 0);
   EXPECT_EQ(lastLine(null.out), "Encoding 100%");
-  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "in"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"in"}));
 }
 
 // Stopped in a terminal in the middle of a pass and continued: the terminal is given back
@@ -670,7 +672,7 @@ TEST_F(Hostile, TinlockStoppedAndContinuedDuringAPass) {
   ASSERT_TRUE(t.waitFor("Enter Password :"));
   t.type("pw");
   t.key("Enter");
-  ASSERT_TRUE(waitForTemporary());
+  ASSERT_TRUE(waitForOutputFile(t.pid()));
   const std::string data = randomBytes(1 << 20, true);
   ASSERT_EQ(write(feed, data.data(), 32768), 32768);
   t.signal(SIGTSTP);

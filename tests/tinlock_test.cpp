@@ -1,7 +1,9 @@
 // tinlock run as a program: typed in a terminal (tmux), with passwords from a pipe, exit
-// codes, failed output streams, termination signals during a pass, and files over 2 GiB.
+// codes, failed output streams, termination signals during a pass, FIFOs, and files over
+// 2 GiB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,8 +70,8 @@ class TinlockProgram : public ::testing::Test, public con::testing::TempDir {
  protected:
   TinlockProgram() : TempDir("tinlock-e2e") {}
 
-  // Waits (at most ten seconds) until a pass has made its temporary output file.
-  bool waitForTemporary() const { return waitForName(".tinlock-"); }
+  // Waits (at most ten seconds) until the pass of process pid has made its new output file.
+  bool waitForOutputFile(pid_t pid) const { return rig::waitForOpenFile(pid, dir(), true); }
 };
 
 TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
@@ -171,12 +174,13 @@ TEST_F(TinlockProgram, FailedConsoleOutputIsAnErrorStopOnStandardError) {
   }
 }
 
+// Nothing can be written, so no figure is shown: a figure never runs ahead of the output.
 TEST_F(TinlockProgram, DeviceOutputFailsWithItsErrorNumber) {
-  put("in", someBytes(10000));
+  put("in", someBytes(3000000));
   const Outcome run = runTinlock({"C", path("in"), "/dev/full"}, "pw\n");
   EXPECT_EQ(run.exitCode, 28);
   EXPECT_EQ(linesOf(run.out).back(), "Runtime error 028 at 0000:01E9.");
-  EXPECT_EQ(linesOf(run.out).end()[-2], "Encoding 51%");
+  EXPECT_EQ(linesOf(run.out).end()[-2], "Encoding");
 }
 
 // Standard input that cannot be read (here a directory) is an error stop at the password,
@@ -212,7 +216,7 @@ TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
     EXPECT_TRUE(program.send("pw\n"));
     const std::string block(64 * 1024, 'x');
     ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    ASSERT_TRUE(waitForTemporary());
+    ASSERT_TRUE(waitForOutputFile(program.pid()));
     // The read that waits for more input is cut short by the signal, which is acted on.
     program.signal(c.signal);
     const Outcome run = program.finish();
@@ -226,6 +230,103 @@ TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
     }
     fs::remove(path("fifo"));
     fs::remove(path("out"));
+  }
+}
+
+// A FIFO as input: a writer that waits already is not cut off, one that comes later is waited
+// for, and either way the whole stream is coded.
+TEST_F(TinlockProgram, FifoInputWaitsForItsWriter) {
+  const std::string plain = someBytes(300000);
+  put("plain", plain);
+  const rig::Launch writing("/bin/sh",
+                            {"-c", "exec cat \"$0\" > \"$1\"", path("plain"), path("fifo")});
+  for (const bool writerFirst : {true, false}) {
+    SCOPED_TRACE(writerFirst ? "a writer waits already" : "the writer comes later");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::optional<rig::Process> writer;
+    if (writerFirst) {
+      writer.emplace(writing);
+      ASSERT_TRUE(rig::waitBlockedInOpen(writer->pid()));
+    }
+    rig::Process program(tinlock({"C", path("fifo"), path("out")}));
+    if (writerFirst) {
+      // The input has been looked at once the program waits for its password: the writer
+      // still waits for its reader.
+      ASSERT_TRUE(rig::waitSleeping(program.pid()));
+      EXPECT_TRUE(rig::blockedInOpen(writer->pid()));
+    }
+    EXPECT_TRUE(program.send("pw\n"));
+    if (!writerFirst) {
+      ASSERT_TRUE(rig::waitForOpenFile(program.pid(), path("fifo"), false));
+      writer.emplace(writing);
+    }
+    const Outcome run = program.finish();
+    EXPECT_EQ(writer->finish().exitCode, 0);  // no SIGPIPE (141)
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.end()[-2], "File: " + path("fifo") + "    FileSize : 0");
+    EXPECT_EQ(lines.back(), "Encoding 100%");
+    EXPECT_TRUE(get("out") == tinlock::model::code(plain, tinlock::model::seed("pw"), false));
+    fs::remove(path("fifo"));
+    fs::remove(path("out"));
+  }
+}
+
+// A FIFO as output waits for its reader, then takes the whole coded file.
+TEST_F(TinlockProgram, FifoOutputWaitsForItsReader) {
+  const std::string plain = someBytes(300000);
+  put("in", plain);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  rig::Process program(tinlock({"C", path("in"), path("fifo")}));
+  EXPECT_TRUE(program.send("pw\n"));
+  // With its input open and no reader, the pass waits at the output.
+  ASSERT_TRUE(rig::waitForOpenFile(program.pid(), path("in"), false));
+  const int reader = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string coded;
+  for (;;) {
+    pollfd wait = {reader, POLLIN, 0};
+    if (poll(&wait, 1, 10000) <= 0) break;
+    char buffer[65536];
+    const ssize_t got = read(reader, buffer, sizeof buffer);
+    if (got <= 0) break;
+    coded.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(reader);
+  const Outcome run = program.finish();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(linesOf(run.out).back(), "Encoding 100%");
+  EXPECT_TRUE(coded == tinlock::model::code(plain, tinlock::model::seed("pw"), false));
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "in"}));
+}
+
+// Waiting for the other end of a FIFO, the program still ends at once on Ctrl-C, SIGTERM and
+// SIGHUP, with no output left.
+TEST_F(TinlockProgram, SignalsEndTheWaitForAFifo) {
+  put("in", "data");
+  struct Case {
+    int signal;
+    bool fifoIsOutput;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {SIGTERM, false, 128 + SIGTERM}, {SIGHUP, false, 128 + SIGHUP}, {SIGINT, false, 255},
+      {SIGTERM, true, 128 + SIGTERM},  {SIGINT, true, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.fifoIsOutput ? " output" : " input"));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    rig::Process program(tinlock(
+        {"C", path(c.fifoIsOutput ? "in" : "fifo"), path(c.fifoIsOutput ? "fifo" : "out")}));
+    EXPECT_TRUE(program.send("pw\n"));
+    ASSERT_TRUE(rig::waitForOpenFile(program.pid(), path(c.fifoIsOutput ? "in" : "fifo"), false));
+    program.signal(c.signal);
+    const Outcome run = program.finish();
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "in"}));
+    fs::remove(path("fifo"));
   }
 }
 
@@ -302,6 +403,21 @@ TEST_F(TinlockProgram, CtrlCAtThePasswordInATerminal) {
   }
 }
 
+// Ctrl-C typed while the input FIFO waits for its writer ends the program at once.
+TEST_F(TinlockProgram, CtrlCWhileAFifoWaitsInATerminal) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  rig::Tmux t;
+  ASSERT_TRUE(t.start(rig::Program(rig::binary("tinlock"), {"C", path("fifo"), path("out")})));
+  ASSERT_TRUE(t.waitFor("Enter Password :"));
+  t.type("pw");
+  t.key("Enter");
+  ASSERT_TRUE(rig::waitForOpenFile(t.pid(), path("fifo"), false));
+  t.key("C-c");
+  EXPECT_EQ(t.exitCode(), 255);
+  EXPECT_EQ(t.sttyAfter(), t.sttyBefore());
+  EXPECT_EQ(names(), std::vector<std::string>{"fifo"});
+}
+
 // A long pass (here one that waits on its input) stops at Ctrl-C and leaves no trace.
 TEST_F(TinlockProgram, CtrlCDuringThePassInATerminal) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
@@ -314,7 +430,7 @@ TEST_F(TinlockProgram, CtrlCDuringThePassInATerminal) {
   ASSERT_TRUE(t.waitFor("Enter Password :"));
   t.type("pw");
   t.key("Enter");
-  ASSERT_TRUE(waitForTemporary());
+  ASSERT_TRUE(waitForOutputFile(t.pid()));
   t.key("C-c");
   // The pass notices the key once its read of the input returns.
   const std::string block(4096, 'x');

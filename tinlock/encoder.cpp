@@ -136,13 +136,18 @@ std::string shownName(std::string_view name) {
 
 bool fileExists(const std::string& name) {
   con::FileSystem& fs = con::fileSystem();
+  con::FileInfo info;
+  if (fs.info(name, true, &info) == 0) {
+    // Opening a FIFO would meet a writer that waits for its reader, and closing it again
+    // would leave that writer to die of SIGPIPE: the pass opens it, and waits for one.
+    if (info.type == con::FileType::Fifo) return true;
+    // A directory opens here but could not be opened on the system the encoder comes from.
+    if (info.type == con::FileType::Directory) return false;
+  }
   con::FileHandle file;
   if (fs.openRead(name, &file) != 0) return false;
-  // A directory opens here but could not be opened on the system the encoder comes from.
-  con::FileInfo info;
-  const bool directory = fs.infoOf(file, &info) == 0 && info.type == con::FileType::Directory;
   fs.close(file);
-  return !directory;
+  return true;
 }
 
 void runEncoder() {

@@ -51,8 +51,11 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
+  // A FIFO waits here for its writer.
   void open(const std::string& name) {
-    if (const int error = fs_.openRead(name, &handle_)) errorStop(error, ErrorSite::OpenInput);
+    if (const int error = fs_.openWaiting(name, false, &handle_)) {
+      errorStop(error, ErrorSite::OpenInput);
+    }
     open_ = true;
   }
   uint64_t size() {
@@ -79,14 +82,16 @@ class InputFile {
 };
 
 // The output file. A new file, or a regular file with one link in a writable directory, is
-// written as a temporary file beside it and renamed over it once the pass has succeeded, so
-// that an error stop or a break leaves no partial output; anything else is written in place.
+// written as a new file beside it, which takes the output's name only once the pass has
+// succeeded, so that an error stop, a break or a kill leaves no partial output; anything
+// else is written in place. The new file has no name while it is written where the system
+// offers that, else a hidden one that every end of the program removes.
 class OutputFile {
  public:
   OutputFile() = default;
   ~OutputFile() {
     closeHandle();
-    if (!temporary_.empty()) fs_.remove(temporary_);
+    forgetTemporary(true);
   }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -97,18 +102,22 @@ class OutputFile {
     if (missing != 0 && missing != ENOENT) errorStop(missing, ErrorSite::OpenOutput);
     const bool exists = missing == 0;
     if (exists) {
-      // Probe as a plain create would find it: a file we may not write stays an error.
-      if (const int error = fs_.openWrite(name, &handle_)) errorStop(error, ErrorSite::OpenOutput);
+      // Probe as a plain create would find it: a file we may not write stays an error, and a
+      // FIFO waits for its reader.
+      if (const int error = fs_.openWaiting(name, true, &handle_)) {
+        errorStop(error, ErrorSite::OpenOutput);
+      }
       open_ = true;
     }
     target_ = finalTarget(fs_, name);
-    const std::string directory = directoryPart(target_);
-    if (target_.size() - directory.size() > kNameMax) {
+    directory_ = directoryPart(target_);
+    if (target_.size() - directory_.size() > kNameMax) {
       errorStop(ENAMETOOLONG, ErrorSite::OpenOutput);
     }
     const bool replaceable = info.type == con::FileType::Regular && info.links == 1 &&
-                             fs_.directoryWritable(directory.empty() ? "." : directory);
+                             fs_.directoryWritable(directory_.empty() ? "." : directory_);
     if (exists && !replaceable) {
+      inPlace_ = true;
       // A pipe, a device or a terminal takes the probe's handle as it is; a shared regular
       // file is emptied as a plain create does.
       if (info.type == con::FileType::Regular) {
@@ -121,32 +130,53 @@ class OutputFile {
       return;
     }
     closeHandle();
-    createTemporary(directory, exists ? info.mode : 0666);
+    replacing_ = exists;
+    createNew(exists ? info.mode : 0666);
     // Owner and group are kept where the system allows; the data is what matters.
     if (exists) fs_.setOwnerAndMode(handle_, info.uid, info.gid, info.mode);
   }
 
-  // Writes all of it: a short write is retried for the rest.
-  void write(const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-      std::size_t put = 0;
-      const int error = fs_.write(handle_, data, size, &put);
-      if (error != 0 || put == 0) errorStop(error != 0 ? error : ENOSPC, ErrorSite::WriteBlock);
-      data += put;
-      size -= put;
-    }
+  // Writes some of data, as much as the system takes at once; taking nothing is a full disk.
+  std::size_t writeSome(const uint8_t* data, std::size_t size) {
+    std::size_t put = 0;
+    const int error = fs_.write(handle_, data, size, &put);
+    if (error != 0 || put == 0) errorStop(error != 0 ? error : ENOSPC, ErrorSite::WriteBlock);
+    return put;
   }
-  // Closes the file and puts the temporary file in the output's place.
-  void finish() {
+
+  // The data is complete: on the disk where it replaces an old output (a power cut after the
+  // rename must not leave an empty file), and closed unless it has still to be named.
+  void complete() {
+    if (replacing_) syncData();
+    if (unnamed_) return;
     open_ = false;
     if (const int error = fs_.close(handle_)) errorStop(error, ErrorSite::CloseOutput);
-    if (temporary_.empty()) return;
-    // A console that cannot be written stops the pass here, with the old output still whole.
-    con::commitOutput();
+  }
+
+  // The new file takes the output's name.
+  void commit() {
+    if (inPlace_) return;
+    if (unnamed_ && !replacing_) {
+      const int error = fs_.link(handle_, target_);
+      if (error == 0) {
+        // Should the close fail after all, the new output goes again.
+        temporary_ = target_;
+        closeNamed();
+        temporary_.clear();
+        return;
+      }
+      if (error != EEXIST) errorStop(error, ErrorSite::RenameOutput);
+      // The name was taken during the pass: that file is replaced as an existing output.
+      syncData();
+    }
+    if (unnamed_) {
+      linkTemporary();
+      closeNamed();
+    }
     if (const int error = fs_.rename(temporary_, target_)) {
       errorStop(error, ErrorSite::RenameOutput);
     }
-    temporary_.clear();
+    forgetTemporary(false);
   }
 
  private:
@@ -154,30 +184,70 @@ class OutputFile {
     if (open_) fs_.close(handle_);
     open_ = false;
   }
-  void createTemporary(const std::string& directory, uint32_t mode) {
-    std::random_device entropy;
+  void closeNamed() {
+    open_ = false;
+    if (const int error = fs_.close(handle_)) errorStop(error, ErrorSite::CloseOutput);
+  }
+  void syncData() {
+    if (const int error = fs_.sync(handle_)) errorStop(error, ErrorSite::CloseOutput);
+  }
+  // The name, if any, that the new file has beside the output: removed at an early end.
+  void forgetTemporary(bool remove) {
+    if (temporary_.empty()) return;
+    if (remove) fs_.remove(temporary_);
+    fs_.removeOnCrash("");
+    temporary_.clear();
+  }
+
+  void createNew(uint32_t mode) {
+    if (fs_.createUnnamed(directory_, mode & 07777, &handle_) == 0) {
+      open_ = unnamed_ = true;
+      return;
+    }
     for (int attempt = 0;; ++attempt) {
-      char name[32];
-      std::snprintf(name, sizeof name, ".tinlock-%08x.tmp", static_cast<unsigned>(entropy()));
-      const std::string path = directory + name;
-      const int error = fs_.create(path, mode & 07777, true, &handle_);
+      useTemporaryName();
+      const int error = fs_.create(temporary_, mode & 07777, true, &handle_);
       if (error == 0) {
         open_ = true;
-        temporary_ = path;
         return;
       }
+      forgetTemporary(false);
       if (error != EEXIST || attempt == 100) errorStop(error, ErrorSite::OpenOutput);
     }
+  }
+  // The finished unnamed file under a fresh hidden name, for the rename over the output.
+  void linkTemporary() {
+    for (int attempt = 0;; ++attempt) {
+      useTemporaryName();
+      const int error = fs_.link(handle_, temporary_);
+      if (error == 0) return;
+      forgetTemporary(false);
+      if (error != EEXIST || attempt == 100) errorStop(error, ErrorSite::RenameOutput);
+    }
+  }
+  // A fresh random name beside the output, which a crash removes from before it exists.
+  void useTemporaryName() {
+    std::random_device entropy;
+    char name[32];
+    std::snprintf(name, sizeof name, ".tinlock-%08x.tmp", static_cast<unsigned>(entropy()));
+    temporary_ = directory_ + name;
+    fs_.removeOnCrash(temporary_);
   }
 
   con::FileSystem& fs_ = con::fileSystem();
   con::FileHandle handle_ = -1;
   bool open_ = false;
-  std::string target_;     // the file that finally holds the output
-  std::string temporary_;  // while the pass writes a temporary file
+  bool inPlace_ = false;    // a pipe, a device, a shared file
+  bool unnamed_ = false;    // the new file has no name until commit
+  bool replacing_ = false;  // an existing output is replaced
+  std::string target_;      // the file that finally holds the output
+  std::string directory_;   // target_'s directory part, "" or ending in '/'
+  std::string temporary_;   // the new file's name beside the output, while it has one
 };
 
-void showProgress() {
+// One more 5120-byte block counted, and its figure shown while it is at most 100.
+void countBlock() {
+  tl.ProcessedCount += kBlockSize;
   if (tl.ProgressDivisor <= 0) return;
   const int64_t figure = tl.ProcessedCount / tl.ProgressDivisor;
   if (figure > 100) return;
@@ -245,28 +315,31 @@ void codeFile(CodeMode mode) {
   const std::unique_ptr<uint8_t, Free> buffer(
       static_cast<uint8_t*>(std::aligned_alloc(4096, kChunkSize)));
   if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
-  uint64_t total = 0;
+  // A block's figure is shown once its bytes are written, never ahead of the output.
+  uint64_t written = 0;
   for (;;) {
     const std::size_t got = input.read(buffer.get(), kChunkSize);
-    codeBytes(buffer.get(), got, tl.GeneratorState, mode);
-    // The figures of a pass in 5120-byte blocks: one per block begun, and one for the empty
-    // read that ends the file.
-    const uint64_t blocks = got == 0 ? 1
-                                     : (total + got + kBlockSize - 1) / kBlockSize -
-                                           (total + kBlockSize - 1) / kBlockSize;
-    total += got;
-    for (uint64_t b = 0; b < blocks; ++b) {
-      tl.ProcessedCount += kBlockSize;
-      showProgress();
-    }
-    output.write(buffer.get(), got);
-    con::checkBreak();
     if (got == 0) break;
+    codeBytes(buffer.get(), got, tl.GeneratorState, mode);
+    for (std::size_t done = 0; done < got;) {
+      const std::size_t put = output.writeSome(buffer.get() + done, got - done);
+      done += put;
+      const uint64_t whole = written / kBlockSize;
+      written += put;
+      for (uint64_t b = whole; b < written / kBlockSize; ++b) countBlock();
+    }
+    con::checkBreak();
   }
+  // The short last block, all written now, and the empty read that ended the file.
+  if (written % kBlockSize != 0) countBlock();
+  countBlock();
   input.close();
-  output.finish();
+  output.complete();
   con::moveCursor(10, con::cursorRow());
   writeLine("100%");
+  // A console that cannot be written stops the pass here, with an existing output still whole.
+  con::commitOutput();
+  output.commit();
 }
 
 }  // namespace tinlock

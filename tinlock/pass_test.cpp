@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "console/features.h"
 #include "console/files.h"
 #include "console/headless.h"
 #include "console/testing.h"
@@ -281,8 +283,9 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
     bool outputExists;
     std::string line;
     std::string above;  // the row above the error line stays as it was
+    int count = 1;
   };
-  // The calls before the pass: fileExists opens the input, asks what it is and closes it;
+  // The calls before the pass: fileExists asks what the input is, opens it and closes it;
   // the same-file test asks about both names; an existing output is probed (opened and closed).
   const Case cases[] = {
       {"open the input", Op::OpenRead, EACCES, 1, false, "Runtime error 013 at 0000:0118.",
@@ -291,41 +294,231 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
        "Enter Password :"},
       {"probe the output", Op::OpenWrite, EACCES, 0, true, "Runtime error 013 at 0000:0163.",
        "Encoding"},
+      // Where an unnamed file fails, the hidden named one is tried.
       {"create the output", Op::Create, EROFS, 0, false, "Runtime error 030 at 0000:0163.",
-       "Encoding"},
+       "Encoding", 2},
       {"first read", Op::Read, EIO, 0, false, "Runtime error 005 at 0000:01B4.", "Encoding"},
       {"second read", Op::Read, EIO, 1, true, "Runtime error 005 at 0000:01B4.", "Encoding 33%"},
-      {"first write", Op::Write, ENOSPC, 0, false, "Runtime error 028 at 0000:01E9.",
-       "Encoding 33%"},
+      {"first write", Op::Write, ENOSPC, 0, false, "Runtime error 028 at 0000:01E9.", "Encoding"},
       {"second write", Op::Write, ENOSPC, 1, true, "Runtime error 028 at 0000:01E9.",
-       "Encoding 66%"},
+       "Encoding 33%"},
       {"close the input", Op::Close, EIO, 1, false, "Runtime error 005 at 0000:0215.",
+       "Encoding 100%"},
+      {"sync the output", Op::Sync, EIO, 0, true, "Runtime error 005 at 0000:0230.",
        "Encoding 100%"},
       {"close the output", Op::Close, EDQUOT, 3, true, "Runtime error 122 at 0000:0230.",
        "Encoding 100%"},
       {"rename", Op::Rename, EXDEV, 0, true, "Runtime error 018 at 0000:0247.", "Encoding 100%"},
   };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed file" : ", named file"));
+      FakeFileSystem files;
+      files.unnamedFiles = unnamed;
+      const std::string plain = someBytes(3 * kChunkSize);
+      files.addFile("in", plain);
+      if (c.outputExists) files.addFile("out", "old output");
+      files.failOn(c.op, c.error, c.skip, c.count);
+      const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+      EXPECT_EQ(run.exitCode, c.error);
+      EXPECT_EQ(lastLine(run.screen), c.line);
+      const std::vector<std::string> rows = screenText(run.screen);
+      const auto errorRow = std::find(rows.begin(), rows.end(), c.line);
+      ASSERT_NE(errorRow, rows.begin());
+      EXPECT_EQ(*(errorRow - 1), c.above);
+      EXPECT_TRUE(files.contents("in") == plain);
+      EXPECT_EQ(files.exists("out"), c.outputExists);
+      if (c.outputExists) {
+        EXPECT_EQ(files.contents("out"), "old output");
+      }
+      EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
+      EXPECT_EQ(files.openHandles(), 0);
+    }
+  }
+}
+
+// What finishes a pass, in order: the fake's syncs, links and renames, and "commit" with the
+// last line when the console hands what it shows to the output.
+class FinishingFiles : public FakeFileSystem {
+ public:
+  explicit FinishingFiles(std::vector<std::string>* steps) : steps_(steps) {}
+  // The name "out" is taken by another program just before the pass links its file there.
+  bool takeTheName = false;
+
+  int sync(con::FileHandle file) override {
+    steps_->push_back("sync");
+    return FakeFileSystem::sync(file);
+  }
+  int link(con::FileHandle file, const std::string& path) override {
+    steps_->push_back("link " + hidden(path));
+    if (takeTheName && path == "out") addFile("out", "another program's");
+    return FakeFileSystem::link(file, path);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    steps_->push_back("rename " + hidden(from) + " " + to);
+    return FakeFileSystem::rename(from, to);
+  }
+
+ private:
+  // The random part of a hidden name is left out.
+  static std::string hidden(const std::string& name) {
+    return name.rfind(".tinlock-", 0) == 0 && name.size() == 21 ? ".tinlock-*.tmp" : name;
+  }
+  std::vector<std::string>* steps_;
+};
+
+// A console that records its commits; failing, it cannot write the screen that shows "100%".
+class CommittingBackend : public con::HeadlessBackend {
+ public:
+  CommittingBackend(std::vector<std::string>* steps, bool failAtTheEnd)
+      : HeadlessBackend(false), steps_(steps), fail_(failAtTheEnd) {
+    recordFlushes(false);
+  }
+  void flush(const con::Screen& screen, con::FlushReason why) override {
+    if (fail_ && lastLine(screen).find("100%") != std::string::npos) {
+      con::reportWriteFailure(EPIPE);
+    }
+    if (why == con::FlushReason::Commit) steps_->push_back("commit " + lastLine(screen));
+    HeadlessBackend::flush(screen, why);
+  }
+
+ private:
+  std::vector<std::string>* steps_;
+  bool fail_;
+};
+
+TEST(Pass, TheLastLineIsWrittenBeforeTheOutputTakesItsName) {
+  struct Case {
+    const char* what;
+    bool unnamed, outputExists, takeTheName;
+    std::vector<std::string> steps;
+  };
+  const std::string shown = "commit Encoding 100%";
+  const Case cases[] = {
+      {"new output, unnamed file", true, false, false, {shown, "link out"}},
+      {"existing output, unnamed file",
+       true,
+       true,
+       false,
+       {"sync", shown, "link .tinlock-*.tmp", "rename .tinlock-*.tmp out"}},
+      {"the name taken during the pass",
+       true,
+       false,
+       true,
+       {shown, "link out", "sync", "link .tinlock-*.tmp", "rename .tinlock-*.tmp out"}},
+      {"new output, named file", false, false, false, {shown, "rename .tinlock-*.tmp out"}},
+      {"existing output, named file",
+       false,
+       true,
+       false,
+       {"sync", shown, "rename .tinlock-*.tmp out"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool consoleFails : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (consoleFails ? ", console fails" : ""));
+      std::vector<std::string> steps;
+      FinishingFiles files(&steps);
+      files.unnamedFiles = c.unnamed;
+      files.takeTheName = c.takeTheName;
+      files.addFile("in", "fifty bytes, too few for a progress figure ........");
+      if (c.outputExists) files.addFile("out", "old output");
+      CommittingBackend backend(&steps, consoleFails);
+      con::testing::Run run;
+      run.args = {"C", "in", "out"};
+      run.keys = "pw\r";
+      run.files = &files;
+      const int exitCode = con::testing::runProgram(run, tinlockMain, &backend).exitCode;
+      EXPECT_EQ(files.openHandles(), 0);
+      if (consoleFails) {
+        // The error stop, and the output as it was.
+        EXPECT_EQ(exitCode, EPIPE);
+        EXPECT_EQ(files.exists("out"), c.outputExists);
+        if (c.outputExists) {
+          EXPECT_EQ(files.contents("out"), "old output");
+        }
+        EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
+        continue;
+      }
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_EQ(steps, c.steps);
+      EXPECT_EQ(files.contents("out"),
+                encoded("fifty bytes, too few for a progress figure ........", "pw"));
+      EXPECT_EQ(files.paths(), (std::vector<std::string>{"in", "out"}));
+    }
+  }
+}
+
+// Once "100%" stands, a failure to name the output is the error stop below that line, and
+// an existing output stays whole.
+TEST(Pass, FailuresAfterTheLastLineStopBelowIt) {
+  struct Case {
+    const char* what;
+    bool unnamed, outputExists;
+    Op op;
+    int error, skip;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"rename, unnamed file", true, true, Op::Rename, EXDEV, 0, "Runtime error 018 at 0000:0247."},
+      {"rename, named file", false, true, Op::Rename, EXDEV, 0, "Runtime error 018 at 0000:0247."},
+      {"rename of a new output", false, false, Op::Rename, EACCES, 0,
+       "Runtime error 013 at 0000:0247."},
+      {"link of a new output", true, false, Op::Link, EMLINK, 0, "Runtime error 031 at 0000:0247."},
+      {"link beside an existing output", true, true, Op::Link, ENOSPC, 0,
+       "Runtime error 028 at 0000:0247."},
+      // After fileExists' close and the input's: a new output is linked, then closed.
+      {"close of a linked new output", true, false, Op::Close, EIO, 2,
+       "Runtime error 005 at 0000:0230."},
+      {"close beside an existing output", true, true, Op::Close, EIO, 3,
+       "Runtime error 005 at 0000:0230."},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFileSystem files;
-    const std::string plain = someBytes(3 * kChunkSize);
-    files.addFile("in", plain);
+    files.unnamedFiles = c.unnamed;
+    files.addFile("in", "too few bytes for a figure");
     if (c.outputExists) files.addFile("out", "old output");
     files.failOn(c.op, c.error, c.skip);
     const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
     EXPECT_EQ(run.exitCode, c.error);
-    EXPECT_EQ(lastLine(run.screen), c.line);
     const std::vector<std::string> rows = screenText(run.screen);
     const auto errorRow = std::find(rows.begin(), rows.end(), c.line);
+    ASSERT_NE(errorRow, rows.end());
     ASSERT_NE(errorRow, rows.begin());
-    EXPECT_EQ(*(errorRow - 1), c.above);
-    EXPECT_TRUE(files.contents("in") == plain);
+    EXPECT_EQ(*(errorRow - 1), "Encoding 100%");
     EXPECT_EQ(files.exists("out"), c.outputExists);
     if (c.outputExists) {
       EXPECT_EQ(files.contents("out"), "old output");
     }
     EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
     EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+// A figure stands for a block whose bytes are written: never for one that a full disk
+// refused. Writes here take 7000 bytes at a time until the disk is full.
+TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
+  struct Case {
+    int writes;  // that succeed
+    std::string above;
+  };
+  const Case cases[] = {{0, "Encoding"}, {1, "Encoding 0%"}, {100, "Encoding 69%"}};
+  const int64_t size = 1000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writes);
+    FakeFileSystem files;
+    files.addFile("in", someBytes(size));
+    files.limitWrites(7000);
+    files.failOn(Op::Write, ENOSPC, c.writes);
+    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
+    EXPECT_EQ(run.exitCode, ENOSPC);
+    const std::vector<std::string> rows = screenText(run.screen);
+    const auto errorRow = std::find(rows.begin(), rows.end(), "Runtime error 028 at 0000:01E9.");
+    ASSERT_NE(errorRow, rows.end());
+    EXPECT_EQ(*(errorRow - 1), c.above);
+    std::vector<int> figures = blockFigures(size);
+    figures.resize(static_cast<std::size_t>(7000 * c.writes / 5120));
+    EXPECT_EQ(shownFigures(run.flushes), figures);
   }
 }
 
@@ -396,6 +589,109 @@ TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
     EXPECT_EQ(lastLine(run.screen), c.line);
     EXPECT_TRUE(get("in") == someBytes(50000));
     EXPECT_EQ(names(), (std::vector<std::string>{"adir", "in"}));
+  }
+}
+
+// The real file system, unnamed files refused where asked, with a signal raised just before
+// one operation, as a kill from outside would come.
+class DyingFiles : public con::FileSystem {
+ public:
+  DyingFiles(bool unnamedFiles, Op op, int signal)
+      : unnamed_(unnamedFiles), op_(op), signal_(signal) {}
+
+  int openRead(const std::string& path, con::FileHandle* out) override {
+    return real_.openRead(path, out);
+  }
+  int openWrite(const std::string& path, con::FileHandle* out) override {
+    return real_.openWrite(path, out);
+  }
+  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
+    return real_.openWaiting(path, forWriting, out);
+  }
+  int create(const std::string& path, uint32_t mode, bool exclusive,
+             con::FileHandle* out) override {
+    return real_.create(path, mode, exclusive, out);
+  }
+  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
+    return unnamed_ ? real_.createUnnamed(directory, mode, out) : EOPNOTSUPP;
+  }
+  int link(con::FileHandle file, const std::string& path) override {
+    return real_.link(file, path);
+  }
+  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
+    return real_.info(path, followLinks, out);
+  }
+  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
+  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    return real_.read(file, buffer, size, got);
+  }
+  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
+    if (op_ == Op::Write && ++writes_ == 2) raise(signal_);
+    return real_.write(file, buffer, size, put);
+  }
+  int sync(con::FileHandle file) override { return real_.sync(file); }
+  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
+    return real_.setOwnerAndMode(file, uid, gid, mode);
+  }
+  int close(con::FileHandle file) override { return real_.close(file); }
+  int remove(const std::string& path) override { return real_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    if (op_ == Op::Rename) raise(signal_);
+    return real_.rename(from, to);
+  }
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return real_.listDirectory(path, names);
+  }
+  int readLink(const std::string& path, std::string* target) override {
+    return real_.readLink(path, target);
+  }
+  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
+  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
+
+ private:
+  con::FileSystem& real_ = con::realFileSystem();
+  bool unnamed_;
+  Op op_;
+  int signal_;
+  int writes_ = 0;
+};
+
+// A crash signal during the pass, or between the naming of the finished file and its rename
+// over the output, takes the new file with it, and so does kill -9 where it has no name yet:
+// only the input and the old output remain.
+TEST_F(RealFiles, CrashSignalsLeaveNoNewFile) {
+  struct Case {
+    const char* what;
+    bool unnamed, outputExists;
+    Op op;
+    int signal;
+  };
+  const Case cases[] = {
+      {"a named file during the pass", false, true, Op::Write, SIGUSR1},
+      {"a named new output during the pass", false, false, Op::Write, SIGALRM},
+      {"a named file before its rename", false, false, Op::Rename, SIGUSR2},
+      {"between the link and the rename", true, true, Op::Rename, SIGUSR1},
+      {"an unnamed file at kill -9", true, true, Op::Write, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A build without unnamed files has only the named ones.
+    if (c.unnamed && !KV_HAVE_O_TMPFILE) continue;
+    put("in", someBytes(3 * kChunkSize));
+    if (c.outputExists) put("out", "old output");
+    EXPECT_EXIT(
+        {
+          DyingFiles files(c.unnamed, c.op, c.signal);
+          runTinlock({"C", path("in"), path("out")}, "pw\r", &files);
+        },
+        ::testing::KilledBySignal(c.signal), "");
+    const std::vector<std::string> left = names();
+    EXPECT_EQ(left, (c.outputExists ? std::vector<std::string>{"in", "out"}
+                                    : std::vector<std::string>{"in"}));
+    if (c.outputExists) {
+      EXPECT_EQ(get("out"), "old output");
+    }
+    std::filesystem::remove(path("out"));
   }
 }
 

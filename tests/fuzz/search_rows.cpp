@@ -120,7 +120,7 @@ struct Rows : con::ScrollObserver {
 
 void checkPieces(const std::string& line, const std::string& term) {
   namespace s = kvlog::search;
-  FUZZ_CHECK(s::takesPart(line) == takesPart(line));
+  FUZZ_CHECK(kvlog::isEntry(line) == takesPart(line));
   std::array<char, 5> buffer;
   const std::string_view dm = s::dayMonth(line, buffer);
   FUZZ_CHECK(dm == dayMonth(line));

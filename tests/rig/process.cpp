@@ -6,11 +6,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 extern char** environ;
 
@@ -190,6 +195,74 @@ Outcome run(const Launch& launch, std::string_view input) {
   Process p(launch);
   p.send(input);
   return p.finish();
+}
+
+namespace {
+
+// Polls condition every 10 ms for at most ten seconds.
+bool within10Seconds(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The open flags of descriptor fd of process pid, -1 when it has none.
+int openFlags(pid_t pid, const std::string& fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + fd);
+  std::string key;
+  while (info >> key) {
+    if (key == "flags:") {
+      std::string octal;
+      info >> octal;
+      return static_cast<int>(std::stol(octal, nullptr, 8));
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool waitForOpenFile(pid_t pid, const std::string& path, bool forWriting) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const std::string wanted = fs::weakly_canonical(path, error).string();
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  return within10Seconds([&] {
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+      const std::string target = fs::read_symlink(entry.path(), error).string();
+      if (error || (target != wanted && target.rfind(wanted + "/", 0) != 0)) continue;
+      const int flags = openFlags(pid, entry.path().filename().string());
+      if (flags >= 0 && ((flags & O_ACCMODE) != O_RDONLY) == forWriting) return true;
+    }
+    return false;
+  });
+}
+
+bool blockedInOpen(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::string wchan;
+  std::ifstream(proc + "/wchan") >> wchan;
+  if (wchan == "wait_for_partner") return true;  // the FIFO's own wait
+  long number = -1;
+  std::ifstream(proc + "/syscall") >> number;
+  return number == SYS_openat;
+}
+
+bool waitBlockedInOpen(pid_t pid) {
+  return within10Seconds([&] { return blockedInOpen(pid); });
+}
+
+bool waitSleeping(pid_t pid) {
+  return within10Seconds([&] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which stands in parentheses.
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'S';
+  });
 }
 
 }  // namespace rig

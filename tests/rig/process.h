@@ -100,4 +100,14 @@ class Process {
 // Starts the program, sends all of input and finishes it.
 Outcome run(const Launch& launch, std::string_view input);
 
+// Waits (at most ten seconds) until process pid holds open the file at path, or one in the
+// directory path (a file without a name too): for writing, or for reading only.
+bool waitForOpenFile(pid_t pid, const std::string& path, bool forWriting);
+// Process pid sleeps in an open, as on a FIFO whose other end nobody holds; the wait for it
+// gives up after ten seconds.
+bool blockedInOpen(pid_t pid);
+bool waitBlockedInOpen(pid_t pid);
+// Waits (at most ten seconds) until process pid sleeps, as in a wait for its input.
+bool waitSleeping(pid_t pid);
+
 }  // namespace rig

@@ -42,7 +42,7 @@ make_as_user() {  # make TARGET in the clone as the build's user, with nothing o
 make_as_user all </dev/null >"$tmp/make.log" 2>&1 || { cat "$tmp/make.log"; fail "make failed"; }
 
 built=$(cd "$tmp/clone/build/bin" && echo *)
-[ "$built" = "kvlog tinlock" ] || fail "build/bin holds $built, not only kvlog and tinlock"
+[ "$built" = "kvlog kvlog-report tinlock" ] || fail "build/bin holds $built, not only the shipped kvlog, kvlog-report and tinlock"
 grep -q -- '-Werror' "$tmp/clone/build/compile_commands.json" && fail "the plain build uses -Werror"
 
 # make run on a piped session: the menu, then quit; nothing is left to build.

@@ -1,0 +1,149 @@
+// The item search apart from its screen: which entries match, their rows, minutes and average.
+#include <charconv>
+
+#include "kvlog/kvlog.h"
+#include "kvlog/log_line.h"
+#include "kvlog/search.h"
+
+namespace kvlog {
+
+namespace search {
+
+std::string_view piece(std::string_view line, std::size_t column, std::size_t count) {
+  if (column == 0 || column > line.size()) return {};
+  return line.substr(column - 1, count);
+}
+
+std::string_view dayMonth(std::string_view line, std::array<char, 5>& buffer) {
+  const bool monthFirst = line.size() >= 3 && line[2] == '/' && line[0] != '/' && line[1] != '/';
+  if (!monthFirst) return piece(line, 1, 5);
+  const std::string_view day = piece(line, 4, 2), month = piece(line, 1, 2);
+  std::size_t n = 0;
+  for (const char c : day) buffer[n++] = c;
+  buffer[n++] = '.';
+  for (const char c : month) buffer[n++] = c;
+  return {buffer.data(), n};
+}
+
+bool matches(std::string_view term, std::string_view line, std::string_view dayMonth) {
+  if (term == "*") return true;
+  return piece(line, 51, term.size()) == term || piece(line, 43, 7) == term || dayMonth == term;
+}
+
+int16_t fieldNumber(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  if (i == field.size()) return 0;  // no digit
+  int16_t value = 0;
+  for (; i < field.size(); ++i) {
+    if (field[i] < '0' || field[i] > '9') return 0;
+    value = static_cast<int16_t>(value * 10 + (field[i] - '0'));
+  }
+  return negative ? static_cast<int16_t>(-value) : value;
+}
+
+int16_t connectedMinutes(std::string_view line) {
+  const int16_t startHour = fieldNumber(piece(line, 10, 2));
+  const int16_t startMinute = fieldNumber(piece(line, 13, 2));
+  const int16_t endHour = fieldNumber(piece(line, 27, 2));
+  const int16_t endMinute = fieldNumber(piece(line, 30, 2));
+  int16_t minutes =
+      static_cast<int16_t>((endHour * 60 + endMinute) - (startHour * 60 + startMinute));
+  if (endHour < startHour) minutes = static_cast<int16_t>(minutes + 1440);  // past midnight
+  return minutes;
+}
+
+RowPieces rowPieces(std::string_view line, std::string_view dayMonth) {
+  RowPieces p;
+  p.dayMonth = dayMonth;
+  // Two-digit years up to 79 are this century's: a link of 2024 must not read 1924.
+  p.year = piece(line, 7, 2);
+  const std::string_view y = p.year;
+  const bool digits = y.size() == 2 && y[0] >= '0' && y[0] <= '9' && y[1] >= '0' && y[1] <= '9';
+  p.century = digits && (y[0] - '0') * 10 + (y[1] - '0') <= 79 ? "20" : "19";
+  p.start = piece(line, 10, 5);
+  p.end = piece(line, 27, 5);
+  p.frequency = piece(line, 43, 7);
+  const std::string_view call = piece(line, 51, 10);
+  p.call = call.substr(0, call.find(' '));
+  return p;
+}
+
+void buildResultRow(std::string_view line, std::string_view dayMonth, std::string& row) {
+  const RowPieces p = rowPieces(line, dayMonth);
+  row.clear();
+  row.append(p.dayMonth);
+  row.push_back('.');
+  row.append(p.century);
+  row.append(p.year);
+  row.push_back(' ');
+  row.append(p.start);
+  row.push_back(' ');
+  row.append(p.end);
+  row.push_back(' ');
+  row.append(p.frequency);
+  row.append(" Mhz ");
+  row.append(p.call);
+}
+
+void appendMinutes(std::string& row, int16_t minutes) {
+  if (row.size() < 45) row.append(45 - row.size(), ' ');
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, minutes).ptr;
+  row.append(digits, static_cast<std::size_t>(end - digits));
+  if (row.size() < 49) row.append(49 - row.size(), ' ');
+}
+
+std::string_view directionWord(std::string_view line) {
+  const std::string_view mark = piece(line, 50, 1);
+  if (mark == "<") return "   in";
+  if (mark == ">") return "   out";
+  return {};
+}
+
+std::string averageText(int64_t totalMinutes, uint32_t found) {
+  if (found == 0) return "0";
+  // Tenths of a minute, rounded half away from zero: (2|10T| + n) / 2n.
+  const uint64_t magnitude = totalMinutes < 0 ? 0 - static_cast<uint64_t>(totalMinutes)
+                                              : static_cast<uint64_t>(totalMinutes);
+  const uint64_t tenths = (20 * magnitude + found) / (2 * static_cast<uint64_t>(found));
+  std::string text = totalMinutes < 0 && tenths != 0 ? "-" : "";
+  text += std::to_string(tenths / 10);
+  text += '.';
+  text += static_cast<char>('0' + tenths % 10);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
+  return text;
+}
+
+bool frequencyTermAccepted(std::string_view term) {
+  return term.size() == 7;
+}
+
+bool dateTermAccepted(std::string_view term) {
+  return term.size() == 5 && term.find('.') == 2;
+}
+
+int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term,
+                  std::string& line, uint32_t& found, int64_t& totalMinutes,
+                  const std::function<bool(const Match&)>& show) {
+  con::LineReader reader(fs, file, kLogLineMax);
+  std::array<char, 5> dayMonthBuffer;
+  while (reader.next(line)) {
+    if (!isEntry(line)) continue;
+    Match m;
+    m.line = line;
+    m.dayMonth = dayMonth(line, dayMonthBuffer);
+    if (!matches(term, line, m.dayMonth)) continue;
+    m.minutes = connectedMinutes(line);
+    if (!show(m)) return reader.error();
+    ++found;
+    totalMinutes += m.minutes;
+  }
+  return reader.error();
+}
+
+}  // namespace search
+
+}  // namespace kvlog

@@ -1,0 +1,257 @@
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "kvlog/log_fixture.h"
+#include "report/text.h"
+
+namespace report {
+namespace {
+
+using kvlog::fixture::entryLine;
+using kvlog::fixture::heading;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+// One run of the report on a fake file system, with KVDIR=/kv unless env says otherwise.
+Result runReport(const std::vector<std::string>& args, con::FakeFileSystem& fs,
+                 std::map<std::string, std::string> env = {{"KVDIR", "/kv"}}) {
+  Result r;
+  const Streams io{
+      [&](std::string_view data) {
+        r.out.append(data);
+        return 0;
+      },
+      [&](std::string_view line) { r.err.append(line); },
+  };
+  con::setFileSystemForTests(&fs);
+  con::setEnvironmentForTests(&env);
+  r.code = reportMain(args, io);
+  con::setEnvironmentForTests(nullptr);
+  con::setFileSystemForTests(nullptr);
+  EXPECT_EQ(fs.openHandles(), 0) << "the report closes the log";
+  return r;
+}
+
+// Both date forms, a frequency with a leading blank, a station number, no direction, a PC
+// letter in a call (0x94, o with diaeresis) and a date field that is no date.
+std::string smallLog() {
+  return heading() + entryLine("11/28/91", "144.650", '<', "PA3ABC") + "\r\n" +
+         entryLine("28.11.91", " 14.103", '>', "DL1XYZ-2") + "\r\n" +
+         entryLine("29.11.24", "144.650", ' ', "PA3ABD") + "\r\n" +
+         entryLine("ab.cd.ef", "438.300", '<', "\x94ON") + "\r\n" +
+         entryLine("11/28/91", "144.650", '>', "PA3ABC-12") + "\r\n";
+}
+
+TEST(Report, EachCommandOnASmallLog) {
+  con::FakeFileSystem fs;
+  fs.addFile("/kv/LOG.KV", smallLog());
+  const std::string bytes = std::to_string(smallLog().size());
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } kCases[] = {
+      {{"calls"}, "call\tcount\nPA3ABC\t2\nDL1XYZ\t1\nPA3ABD\t1\n\xC3\xB6ON\t1\n"},
+      {{"sorted"}, "call\tcount\nDL1XYZ\t1\nPA3ABC\t2\nPA3ABD\t1\n\xC3\xB6ON\t1\n"},
+      {{"dates"},
+       "logged\tdate\tcount\n11/28/91\t1991-11-28\t2\n28.11.91\t1991-11-28\t1\n"
+       "29.11.24\t2024-11-29\t1\nab.cd.ef\t\t1\n"},
+      {{"frequencies"},
+       "frequency\tcount\tshare\n144.650\t3\t60.00\n14.103\t1\t20.00\n438.300\t1\t20.00\n"},
+      {{"search", "call", "pa"},
+       "date\tstart\tend\tfrequency\tcall\tminutes\tdirection\n"
+       "1991-11-28\t23:58\t00:12\t144.650\tPA3ABC\t14\tin\n"
+       "2024-11-29\t23:58\t00:12\t144.650\tPA3ABD\t14\t\n"
+       "1991-11-28\t23:58\t00:12\t144.650\tPA3ABC-12\t14\tout\n"},
+      // Both date forms of the same day; the term is taken as typed.
+      {{"search", "date", "28.11"},
+       "date\tstart\tend\tfrequency\tcall\tminutes\tdirection\n"
+       "1991-11-28\t23:58\t00:12\t144.650\tPA3ABC\t14\tin\n"
+       "1991-11-28\t23:58\t00:12\t14.103\tDL1XYZ-2\t14\tout\n"
+       "1991-11-28\t23:58\t00:12\t144.650\tPA3ABC-12\t14\tout\n"},
+      {{"search", "freq", " 14.103"},
+       "date\tstart\tend\tfrequency\tcall\tminutes\tdirection\n"
+       "1991-11-28\t23:58\t00:12\t14.103\tDL1XYZ-2\t14\tout\n"},
+      {{"--log", "/kv/LOG.KV", "summary", "call", "pa"},
+       "name\tvalue\npath\t/kv/LOG.KV\nbytes\t" + bytes +
+           "\nlines\t10\nconnections\t5\ndays\t4\ncalls\t4\nfrequencies\t3\nper_day\t1\n"
+           "term\tPA\nfound\t3\naverage_minutes\t14.0\n"},
+      // KVDIR in any case, as kvlog finds it; nothing found gives the average 0.
+      {{"summary", "freq", "145.000"},
+       "name\tvalue\npath\t/kv/LOG.KV\nbytes\t" + bytes +
+           "\nlines\t10\nconnections\t5\ndays\t4\ncalls\t4\nfrequencies\t3\nper_day\t1\n"
+           "term\t145.000\nfound\t0\naverage_minutes\t0\n"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = runReport(c.args, fs, {{"KVDIR", "/KV"}});
+    EXPECT_EQ(r.code, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+}
+
+// KVDIR and the terms are UTF-8 on the command line and PC codes in the log, as in kvlog.
+TEST(Report, Utf8KvdirAndCallTerm) {
+  con::FakeFileSystem fs;
+  fs.addFile("/home/op/K\xc3\xb6ln/LOG.KV", heading() +
+                                                entryLine("11/28/91", "144.650", '<',
+                                                          "DL1\x99"
+                                                          "AB") +
+                                                "\r\n");
+  const Result r =
+      runReport({"search", "call", "dl1\xc3\xb6"}, fs, {{"KVDIR", "/home/op/K\xc3\xb6ln"}});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "date\tstart\tend\tfrequency\tcall\tminutes\tdirection\n"
+            "1991-11-28\t23:58\t00:12\t144.650\tDL1\xc3\x96"
+            "AB\t14\tin\n");
+}
+
+TEST(Report, BadCommandLinesAndLogs) {
+  std::string shortLines = heading();
+  for (int i = 0; i < 7; ++i) shortLines += "a short line\r\n";
+  // Long lines of bytes from the PC set's upper half: never suspect, never an entry.
+  std::string randomBytes;
+  uint32_t x = 12345;
+  for (int line = 0; line < 20; ++line) {
+    for (int i = 0; i < 100; ++i) {
+      x = x * 1103515245 + 12345;
+      randomBytes.push_back(static_cast<char>(0x80 | (x >> 24)));
+    }
+    randomBytes += "\r\n";
+  }
+
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // a part of the one line on standard error
+    std::string log = smallLog();
+    std::map<std::string, std::string> env = {{"KVDIR", "/kv"}};
+    int readFault = 0;
+  } kCases[] = {
+      {"no command", {}, 2, "missing command"},
+      {"unknown command", {"callz"}, 2, "unknown command 'callz'"},
+      {"unknown option", {"--jsn", "calls"}, 2, "unrecognized option '--jsn'"},
+      {"--log without its file", {"calls", "--log"}, 2, "'--log' needs a FILE"},
+      {"an argument too many", {"calls", "PA"}, 2, "unexpected argument 'PA'"},
+      {"search without an item", {"search"}, 2, "call, freq or date"},
+      {"search of an unknown item", {"search", "qrg", "144.650"}, 2, "not 'qrg'"},
+      {"missing term", {"search", "call"}, 2, "search call needs a TERM"},
+      {"missing term after summary", {"summary", "date"}, 2, "summary date needs a TERM"},
+      {"empty term", {"search", "call", ""}, 2, "is empty"},
+      {"frequency of six characters", {"search", "freq", "144.65"}, 2, "like 144.650"},
+      {"date with a slash", {"search", "date", "14/02"}, 2, "like 14.02"},
+      {"date of four digits", {"summary", "date", "1402"}, 2, "like 14.02"},
+      {"no KVDIR", {"calls"}, 1, "no path to the KVDIR is assigned", smallLog(), {}},
+      {"no log where KVDIR points",
+       {"calls"},
+       1,
+       "cannot find /ELSEWHERE\\LOG.KV",
+       smallLog(),
+       {{"KVDIR", "/elsewhere"}}},
+      {"--log of a directory", {"--log", "/kv", "calls"}, 1, "cannot open /kv: Is a directory"},
+      {"--log of a missing file", {"--log=/kv/LOG.OLD", "dates"}, 1, "cannot open /kv/LOG.OLD"},
+      {"unreadable log",
+       {"summary"},
+       1,
+       "cannot read /kv/LOG.KV",
+       smallLog(),
+       {{"KVDIR", "/kv"}},
+       EIO},
+      {"seven short lines", {"calls"}, 1, "does not look like a valid logfile", shortLines},
+  };
+  for (const auto& c : kCases) {
+    con::FakeFileSystem fs;
+    fs.addDirectory("/elsewhere");
+    fs.addFile("/kv/LOG.KV", c.log);
+    if (c.readFault) fs.failOn(con::FakeFileSystem::Op::Read, c.readFault);
+    const Result r = runReport(c.args, fs, c.env);
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with("kvlog-report: ")) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what << ": one line, " << r.err;
+  }
+
+  // Random bytes are a log without entries: every count 0, and no average over no days.
+  con::FakeFileSystem fs;
+  fs.addFile("/kv/LOG.KV", randomBytes);
+  const Result r = runReport({"summary", "all"}, fs);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "name\tvalue\npath\t/kv/LOG.KV\nbytes\t2040\nlines\t20\nconnections\t15\ndays\t0\n"
+            "calls\t0\nfrequencies\t0\nper_day\t\nterm\t*\nfound\t0\naverage_minutes\t0\n");
+}
+
+TEST(Report, HelpAndVersion) {
+  con::FakeFileSystem fs;  // neither reads a log
+  const Result help = runReport({"calls", "--help"}, fs, {});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kvlog-report [--log FILE] [--json] COMMAND\n"));
+  EXPECT_EQ(help.err, "");
+  const Result version = runReport({"--version"}, fs, {});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.starts_with("kvlog-report ")) << version.out;
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(Report, AFailedWriteIsAnError) {
+  con::FakeFileSystem fs;
+  fs.addFile("/kv/LOG.KV", smallLog());
+  std::string err;
+  const Streams io{[](std::string_view) { return ENOSPC; },
+                   [&](std::string_view line) { err.append(line); }};
+  std::map<std::string, std::string> env = {{"KVDIR", "/kv"}};
+  con::setFileSystemForTests(&fs);
+  con::setEnvironmentForTests(&env);
+  EXPECT_EQ(reportMain({"calls"}, io), 1);
+  con::setEnvironmentForTests(nullptr);
+  con::setFileSystemForTests(nullptr);
+  EXPECT_NE(err.find("cannot write the output"), std::string::npos) << err;
+}
+
+TEST(ReportText, JsonStringsAndHostPaths) {
+  const struct {
+    std::string text, json, tsv;
+  } kCases[] = {
+      {"plain", "\"plain\"", "plain"},
+      {"a \"b\" \\c", "\"a \\\"b\\\" \\\\c\"", "a \"b\" \\c"},
+      {"tab\there\nline\x1f", "\"tab\\u0009here\\u000aline\\u001f\"",
+       "tab\xEF\xBF\xBDhere\xEF\xBF\xBDline\xEF\xBF\xBD"},
+      {"K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x93\xBB", "\"K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x93\xBB\"",
+       "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x93\xBB"},
+      // Latin-1, a cut character, an overlong form, a surrogate, beyond U+10FFFF.
+      {"K\xF6ln", "\"K\xEF\xBF\xBDln\"", "K\xEF\xBF\xBDln"},
+      {"end\xE2\x82", "\"end\xEF\xBF\xBD\xEF\xBF\xBD\"", "end\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : kCases) {
+    std::string json;
+    appendJsonString(json, hostText(c.text, true));
+    EXPECT_EQ(json, c.json) << c.text;
+    std::string direct;
+    appendJsonString(direct, c.text);
+    EXPECT_EQ(direct, c.json) << c.text;
+    EXPECT_EQ(hostText(c.text, false), c.tsv) << c.text;
+  }
+  // The PC set as the screens show it: box and face glyphs, trimmed of the padding blanks.
+  EXPECT_EQ(logText("  \x01\xC9\x94 "), "\xE2\x98\xBA\xE2\x95\x94\xC3\xB6");
+}
+
+}  // namespace
+}  // namespace report
