@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/host_paths.h"
+
 namespace con {
 
 using FileHandle = int;
@@ -65,6 +67,8 @@ class FileSystem {
   virtual int readLink(const std::string& path, std::string* target) = 0;
   // Whether a directory may be written (files created and renamed in it).
   virtual bool directoryWritable(const std::string& path) = 0;
+  // How this file system spells paths: POSIX's unless it says otherwise.
+  virtual PathRules pathRules() const { return {}; }
   // The file at path is removed should the process die of a crash signal; "" forgets it.
   virtual void removeOnCrash(const std::string& path) = 0;
 };

@@ -48,9 +48,9 @@ namespace {
 // The entry of `directory` that is `name` exactly, or else the first (in byte order) whose
 // upper-cased form, as host bytes or as typed on screen, is `name`; empty when there is none.
 std::string findEntry(con::FileSystem& fs, const std::string& directory, std::string_view name) {
-  const std::string prefix = directory.empty() ? "" : directory == "/" ? "/" : directory + "/";
   con::FileInfo info;
-  if (fs.info(prefix + std::string(name), true, &info) == 0) return std::string(name);
+  if (fs.info(con::joinPath(directory, name, fs.pathRules()), true, &info) == 0)
+    return std::string(name);
   std::vector<std::string> names;
   if (fs.listDirectory(directory.empty() ? "." : directory, &names) != 0) return {};
   for (const std::string& entry : names) {
@@ -64,12 +64,9 @@ std::string findEntry(con::FileSystem& fs, const std::string& directory, std::st
 int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* hostPath) {
   // A name with a NUL byte cannot be given to the host.
   if (path.find('\0') != std::string_view::npos) return ENOENT;
-  // A drive prefix has no meaning here: C:\KV is \KV.
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    path.remove_prefix(2);
-  }
-  std::string resolved = !path.empty() && isSeparator(path[0]) ? "/" : "";
+  // The drive and the root as the host has them: on Linux C:\KV is /KV.
+  const con::PathRules rules = fs.pathRules();
+  std::string resolved = con::takeRoot(path, rules);
   std::size_t pos = 0;
   while (pos < path.size()) {
     std::size_t end = pos;
@@ -79,8 +76,7 @@ int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* host
     if (component.empty()) continue;
     const std::string entry = findEntry(fs, resolved, component);
     if (entry.empty()) return ENOENT;
-    if (!resolved.empty() && resolved != "/") resolved += '/';
-    resolved += entry;
+    resolved = con::joinPath(resolved, entry, rules);
   }
   *hostPath = resolved.empty() ? "." : resolved;
   return 0;

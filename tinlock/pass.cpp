@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 
 #include "console/console.h"
@@ -13,17 +14,9 @@
 namespace tinlock {
 namespace {
 
-constexpr std::size_t kNameMax = 255;
-
 void writeLine(std::string_view text) {
   con::write(text);
   con::writeLineEnd();
-}
-
-// "dir/" of "dir/name", "" for a bare name.
-std::string directoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The file a path finally names, through any chain of symbolic links.
@@ -36,7 +29,9 @@ std::string finalTarget(con::FileSystem& fs, const std::string& path) {
         fs.readLink(current, &target) != 0 || target.empty()) {
       return current;
     }
-    current = target[0] == '/' ? target : directoryPart(current) + target;
+    const con::PathRules rules = fs.pathRules();
+    current =
+        con::isAbsolutePath(target, rules) ? target : con::directoryPart(current, rules) + target;
   }
   return current;
 }
@@ -110,9 +105,9 @@ class OutputFile {
       open_ = true;
     }
     target_ = finalTarget(fs_, name);
-    directory_ = directoryPart(target_);
-    if (target_.size() - directory_.size() > kNameMax) {
-      errorStop(ENAMETOOLONG, ErrorSite::OpenOutput);
+    directory_ = con::directoryPart(target_, fs_.pathRules());
+    if (con::nameTooLong(std::string_view(target_).substr(directory_.size()), fs_.pathRules())) {
+      errorStop(con::kNameTooLong, ErrorSite::OpenOutput);
     }
     const bool replaceable = info.type == con::FileType::Regular && info.links == 1 &&
                              fs_.directoryWritable(directory_.empty() ? "." : directory_);
@@ -241,7 +236,7 @@ class OutputFile {
   bool unnamed_ = false;    // the new file has no name until commit
   bool replacing_ = false;  // an existing output is replaced
   std::string target_;      // the file that finally holds the output
-  std::string directory_;   // target_'s directory part, "" or ending in '/'
+  std::string directory_;   // target_'s directory part: "", or ending in a separator
   std::string temporary_;   // the new file's name beside the output, while it has one
 };
 
@@ -309,11 +304,12 @@ void codeFile(CodeMode mode) {
   tl.ProgressDivisor = tl.InputSize / 100;
   con::moveCursor(1, con::cursorRow() - 1);
   // Page-aligned: the system copies whole pages into and out of it much faster.
+  constexpr std::align_val_t kPage{4096};
   struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
+    void operator()(uint8_t* p) const { ::operator delete[](p, kPage); }
   };
   const std::unique_ptr<uint8_t, Free> buffer(
-      static_cast<uint8_t*>(std::aligned_alloc(4096, kChunkSize)));
+      static_cast<uint8_t*>(::operator new[](kChunkSize, kPage, std::nothrow)));
   if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
   // A block's figure is shown once its bytes are written, never ahead of the output.
   uint64_t written = 0;
