@@ -324,6 +324,10 @@ void showCursor(bool shown) {
   current->screen.setCursorVisible(shown);
 }
 
+std::vector<std::string> commandWords(int argc, char** argv) {
+  return commandWordsOf(programArguments(argc, argv));
+}
+
 std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments) {
   std::string line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -378,7 +382,7 @@ void reportWriteFailure(int error) {
     reporting = false;
   }
   std::fprintf(stderr, "%s: cannot write the output: %s\n", programName().c_str(),
-               std::strerror(error));
+               errorText(error).c_str());
   exitProgram(1);
 }
 

@@ -134,11 +134,19 @@ int readKeyFor(FlushReason reason, bool enterAtEnd = false);
 int keyboardFd();
 }  // namespace detail
 
-// The command-line words: argv[1..] joined by blanks and split at runs of codes 0 to 32.
-// The last part of argv[0] is kept as the program's name for the console's own messages.
+// The program's arguments, argv[1..], as UTF-8: on Windows from the wide command line, since
+// argv there is in the ANSI code page. The last part of argv[0] is kept as the program's name
+// for the console's own messages.
+std::vector<std::string> programArguments(int argc, char** argv);
+// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32.
 std::vector<std::string> commandWords(int argc, char** argv);
-// The same of arguments already taken from the system (as UTF-8).
 std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments);
+
+// All of data to standard output (1) or standard error (2) of a program that writes plain
+// data; 0 or the errno of the failure.
+int writeStandard(int stream, std::string_view data);
+// The system's words for an errno value (as Linux names it, on every system).
+std::string errorText(int error);
 
 // The process environment; tests put a map of their own in its place (nullptr: the real one).
 std::string environment(const std::string& name);

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/features.h"
+#include "console/host_paths.h"
 #include "console/piped.h"
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -23,6 +25,8 @@ namespace {
 std::string invokedName;
 
 }  // namespace
+
+static_assert(ENAMETOOLONG == kNameTooLong, "the number every build prints");
 
 int64_t steadyClockMs() {
   timespec now{};
@@ -46,12 +50,20 @@ Backend& standardBackend() {
   return piped;
 }
 
-std::vector<std::string> commandWords(int argc, char** argv) {
+std::vector<std::string> programArguments(int argc, char** argv) {
   if (argc > 0 && argv[0]) {
     const std::string_view path = argv[0];
     invokedName = path.substr(path.rfind('/') + 1);
   }
-  return commandWordsOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+int writeStandard(int stream, std::string_view data) {
+  return writeAll(stream, data.data(), data.size());
+}
+
+std::string errorText(int error) {
+  return std::strerror(error);
 }
 
 std::string hostEnvironment(const std::string& name) {

@@ -1,14 +1,14 @@
 #include <string>
 #include <vector>
 
-#include "console/piped.h"
+#include "console/console.h"
 #include "report/report.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = con::programArguments(argc, argv);
   const report::Streams io{
-      [](std::string_view data) { return con::writeAll(1, data.data(), data.size()); },
-      [](std::string_view line) { con::writeAll(2, line.data(), line.size()); },
+      [](std::string_view data) { return con::writeStandard(1, data); },
+      [](std::string_view line) { con::writeStandard(2, line); },
   };
   return report::reportMain(args, io);
 }

@@ -297,7 +297,7 @@ struct OpenedLog {
 
 std::string errorText(int error) {
   // openHostLog's word for a FIFO or a device.
-  return error == EINVAL ? "not a regular file" : std::strerror(error);
+  return error == EINVAL ? "not a regular file" : con::errorText(error);
 }
 
 // Opens the log that --log names, or LOG.KV where KVDIR points, read as kvlog reads it; the
@@ -489,7 +489,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io) {
     return fail(kExitError, problem);
   }
   if (int error = out.finish())
-    return fail(kExitError, std::string("cannot write the output: ") + std::strerror(error));
+    return fail(kExitError, std::string("cannot write the output: ") + con::errorText(error));
   return kExitOk;
 }
 
