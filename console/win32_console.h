@@ -68,6 +68,12 @@ class Host {
   virtual void disarmEmergency() = 0;
 };
 
+// The real calls (built on Windows only).
+Host& systemHost();
+// All of data on standard output (1) or standard error (2): UTF-16 to a console, the bytes
+// to anything else; 0 or the Windows error.
+uint32_t writeStandardHandle(int stream, std::string_view data);
+
 // The exit code when the console goes away (closed, logoff, shutdown), as SIGHUP on Linux.
 constexpr int kClosedExitCode = 129;
 

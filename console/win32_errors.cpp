@@ -75,7 +75,45 @@ static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),
                              }),
               "the table is searched by halves");
 
+// The C library's texts of the numbers above (and of EPERM), as on Linux.
+constexpr struct {
+  int number;
+  const char* text;
+} kTexts[] = {
+    {1, "Operation not permitted"},
+    {kNoEntry, "No such file or directory"},
+    {kInterrupted, "Interrupted system call"},
+    {kIo, "Input/output error"},
+    {kNoDeviceOrAddress, "No such device or address"},
+    {kBadFile, "Bad file descriptor"},
+    {kNoMemory, "Cannot allocate memory"},
+    {kAccess, "Permission denied"},
+    {kBusy, "Device or resource busy"},
+    {kExists, "File exists"},
+    {kCrossDevice, "Invalid cross-device link"},
+    {kNoDevice, "No such device"},
+    {kNotDirectory, "Not a directory"},
+    {kIsDirectory, "Is a directory"},
+    {kInvalid, "Invalid argument"},
+    {kTooManyFiles, "Too many open files"},
+    {kNoSpace, "No space left on device"},
+    {kReadOnlyFs, "Read-only file system"},
+    {kBrokenPipe, "Broken pipe"},
+    {kNameTooLong, "File name too long"},
+    {kNoSystemCall, "Function not implemented"},
+    {kNotEmpty, "Directory not empty"},
+    {kLoop, "Too many levels of symbolic links"},
+    {kNotSupported, "Operation not supported"},
+    {kNoMedium, "No medium found"},
+};
+
 }  // namespace
+
+std::string linuxErrorText(int error) {
+  for (const auto& t : kTexts)
+    if (t.number == error) return t.text;
+  return "Unknown error " + std::to_string(error);
+}
 
 int linuxErrno(uint32_t windowsError) {
   if (windowsError == 0) return 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace con::win32 {
 
@@ -21,5 +22,9 @@ constexpr int kNotSupported = 95, kNoMedium = 123;
 // The Linux number for a Windows error code (GetLastError); 0 for 0, and EIO for a code the
 // table does not know: a file operation failed for a reason Linux has no name for.
 int linuxErrno(uint32_t windowsError);
+
+// Linux's words for one of its numbers ("No space left on device"), as the Linux build shows
+// them; "Unknown error N" for a number the table does not give.
+std::string linuxErrorText(int error);
 
 }  // namespace con::win32

@@ -24,5 +24,16 @@ TEST(Win32Errors, UnknownCodeIsAnInputOutputError) {
   EXPECT_EQ(linuxErrno(0xFFFFFFFFu), 5);
 }
 
+// Every number the table gives has its Linux words, so no message shows the C runtime's.
+TEST(Win32Errors, EveryNumberGivenHasItsLinuxText) {
+  for (uint32_t code = 1; code < 5000; ++code) {
+    const int number = linuxErrno(code);
+    EXPECT_EQ(linuxErrorText(number).rfind("Unknown error", 0), std::string::npos) << code;
+  }
+  EXPECT_EQ(linuxErrorText(28), "No space left on device");
+  EXPECT_EQ(linuxErrorText(36), "File name too long");
+  EXPECT_EQ(linuxErrorText(77), "Unknown error 77");
+}
+
 }  // namespace
 }  // namespace con::win32
