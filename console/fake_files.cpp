@@ -285,6 +285,7 @@ int FakeFileSystem::info(const std::string& path, bool followLinks, FileInfo* ou
   auto node = findOrRoot(p);
   if (!node) return ENOENT;
   *out = infoOfNode(*node);
+  if (unknownIds) out->inode = 0;
   return 0;
 }
 
@@ -293,6 +294,7 @@ int FakeFileSystem::infoOf(FileHandle file, FileInfo* out) {
   auto it = open_.find(file);
   if (it == open_.end()) return EBADF;
   *out = infoOfNode(*it->second.node);
+  if (unknownIds) out->inode = 0;
   return 0;
 }
 

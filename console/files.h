@@ -141,6 +141,8 @@ class FakeFileSystem : public FileSystem {
   bool readOnlyDirectories = false;
   // False: createUnnamed is refused, as on a file system without unnamed files.
   bool unnamedFiles = true;
+  // True: every file's ID is 0, as some network shares give it on Windows.
+  bool unknownIds = false;
 
   int openRead(const std::string& path, FileHandle* out) override;
   int openWrite(const std::string& path, FileHandle* out) override;

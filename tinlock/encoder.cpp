@@ -84,6 +84,8 @@ bool sameFile(const std::string& input, const std::string& output) {
   con::FileInfo in, out;
   con::FileSystem& fs = con::fileSystem();
   if (fs.info(input, true, &in) != 0 || fs.info(output, true, &out) != 0) return false;
+  // A file ID of 0 (some network shares on Windows) tells nothing: the names must say it.
+  if (in.inode == 0 || out.inode == 0) return input == output;
   return in.device == out.device && in.inode == out.inode;
 }
 

@@ -175,6 +175,26 @@ TEST(Encoder, AnUnreadableInputIsNotFound) {
   EXPECT_FALSE(files.exists("out"));
 }
 
+// Where the system gives no file IDs, only the same name counts as the same file.
+TEST(Encoder, WithoutFileIdsTheNamesDecide) {
+  const struct {
+    std::string output;
+    bool refused;
+  } cases[] = {{"data.bin", true}, {"other.bin", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    con::FakeFileSystem files;
+    files.unknownIds = true;
+    files.addFile("data.bin", "precious");
+    const auto result = runTinlock({"D", "data.bin", c.output}, "pw\r", files);
+    EXPECT_EQ(result.exitCode, c.refused ? 1 : 0);
+    EXPECT_EQ(lastLine(result.screen) ==
+                  "[Tinderlock Error] Input and output are the same file : " + c.output,
+              c.refused);
+    EXPECT_EQ(files.exists("other.bin"), !c.refused);
+  }
+}
+
 // Hard links are tried on the real file system (pass_test.cpp).
 TEST(Encoder, SameFileIsRefusedBeforeThePassword) {
   struct Case {
