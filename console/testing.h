@@ -55,7 +55,15 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // The name joined as it is: on Windows a path made from a narrow name takes the ANSI code
+  // page, which would spoil a UTF-8 name.
+  std::string path(const std::string& name) const {
+    return dir_.string() + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+  }
+  // path(name) for the statement of a death test, taken before it. Where the child is a new
+  // run of the test program (Windows), it starts the test again with a directory of its own:
+  // the parent's is handed down in the environment, so that the child works on its files.
+  std::string sharedPath(const std::string& name) const;
   void put(const std::string& name, const std::string& data) const;
   // The whole file, empty when it cannot be read.
   std::string get(const std::string& name) const;

@@ -6,6 +6,8 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,11 @@ Backend& standardBackend() {
   return piped;
 }
 
-// argv is in the ANSI code page, which cannot hold every name: the wide command line is split
-// as the C runtime splits it, and each argument turned into UTF-8.
-std::vector<std::string> programArguments(int, char**) {
+// The process's own argv is in the ANSI code page, which cannot hold every name: the wide
+// command line is split as the C runtime splits it, and each argument turned into UTF-8. Any
+// other argv (a test's) is UTF-8 already.
+std::vector<std::string> programArguments(int argc, char** argv) {
+  if (argv != __argv) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;

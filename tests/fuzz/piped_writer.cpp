@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/piped.h"
+#include "console/piped_output.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/screen_program.h"
 

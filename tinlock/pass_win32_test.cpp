@@ -1,0 +1,225 @@
+// The coding pass on Windows' own files (Windows only; under Wine in the tests): the output
+// replaced, a failed rename, the same file under other names, a device, a killed pass.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/testing.h"
+#include "tinlock/test_fixtures.h"
+#include "tinlock/test_model.h"
+#include "tinlock/test_runs.h"
+#include "tinlock/tinlock.h"
+
+namespace tinlock {
+namespace {
+
+using fixtures::lastLine;
+using fixtures::runTinlock;
+using fixtures::someBytes;
+
+std::string encoded(const std::string& plain, const std::string& password) {
+  return model::code(plain, model::seed(password), false);
+}
+
+std::wstring wide(const std::string& path) {
+  return std::filesystem::path(path).wstring();
+}
+
+class RealFiles : public ::testing::Test, public con::testing::TempDir {
+ protected:
+  RealFiles() : TempDir("tinlock-test") {}
+};
+
+TEST_F(RealFiles, ReplacesAnOutputAndKeepsItWhenTheRenameFails) {
+  put("in", someBytes(50000));
+  put("out", "old output");
+  ASSERT_EQ(runTinlock({"C", path("in"), path("out")}, "pw\r", nullptr).exitCode, 0);
+  EXPECT_TRUE(get("out") == encoded(someBytes(50000), "pw"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
+
+  // Another program holds the output without letting it be replaced: the rename fails, and
+  // the old output stays whole.
+  put("out", "old output");
+  const HANDLE holder =
+      CreateFileW(wide(path("out")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const auto run = runTinlock({"C", path("in"), path("out")}, "pw\r", nullptr);
+  CloseHandle(holder);
+  EXPECT_EQ(run.exitCode, 13);
+  EXPECT_EQ(lastLine(run.screen), "Runtime error 013 at 0000:0247.");
+  EXPECT_EQ(get("out"), "old output");
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST_F(RealFiles, ErrorStopsGiveTheLinuxNumbers) {
+  put("in", someBytes(5000));
+  std::filesystem::create_directory(path("adir"));
+  const struct {
+    std::string output;
+    int exitCode;
+    std::string line;
+  } cases[] = {
+      {path("nodir\\out"), 2, "Runtime error 002 at 0000:0163."},
+      {path("adir"), 21, "Runtime error 021 at 0000:0163."},
+      {path(std::string(256, 'n')), 36, "Runtime error 036 at 0000:0163."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto run = runTinlock({"C", path("in"), c.output}, "pw\r", nullptr);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(lastLine(run.screen), c.line);
+    EXPECT_EQ(names(), (std::vector<std::string>{"adir", "in"}));
+  }
+}
+
+TEST_F(RealFiles, SameFileByHardLinkAndByAnotherCaseIsRefused) {
+  put("data", "precious");
+  ASSERT_TRUE(CreateHardLinkW(wide(path("hard")).c_str(), wide(path("data")).c_str(), nullptr));
+  const struct {
+    std::string input, output;
+  } cases[] = {{"data", "DATA"}, {"data", "hard"}, {"HARD", "data"}, {"data", ".\\Data"}};
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " " + c.output);
+    const auto run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(lastLine(run.screen),
+              "[Tinderlock Error] Input and output are the same file : " + c.output);
+    EXPECT_EQ(get("data"), "precious");
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(names(), (std::vector<std::string>{"data", "hard"}));
+}
+
+// A device is written as it is, with no file made beside it.
+TEST_F(RealFiles, DeviceNameIsWrittenInPlace) {
+  put("in", someBytes(20000));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir());
+  for (const char* device : {"nul", "NUL"}) {
+    SCOPED_TRACE(device);
+    const auto run = runTinlock({"C", "in", device}, "pw\r", nullptr);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(lastLine(run.screen), "Encoding 100%");
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(names(), (std::vector<std::string>{"in"}));
+}
+
+// The real file system, with the process killed (TerminateProcess: no destructor, no exit
+// handler runs) just before one operation.
+class KilledFiles : public con::FileSystem {
+ public:
+  enum class At { SecondWrite, Close, Rename };
+  explicit KilledFiles(At at) : at_(at) {}
+
+  int openRead(const std::string& path, con::FileHandle* out) override {
+    return real_.openRead(path, out);
+  }
+  int openWrite(const std::string& path, con::FileHandle* out) override {
+    return real_.openWrite(path, out);
+  }
+  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
+    return real_.openWaiting(path, forWriting, out);
+  }
+  int create(const std::string& path, uint32_t mode, bool exclusive,
+             con::FileHandle* out) override {
+    const int error = real_.create(path, mode, exclusive, out);
+    if (error == 0) created_ = *out;
+    return error;
+  }
+  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
+    return real_.createUnnamed(directory, mode, out);
+  }
+  int link(con::FileHandle file, const std::string& path) override {
+    return real_.link(file, path);
+  }
+  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
+    return real_.info(path, followLinks, out);
+  }
+  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
+  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    return real_.read(file, buffer, size, got);
+  }
+  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
+    if (at_ == At::SecondWrite && ++writes_ == 2) kill();
+    return real_.write(file, buffer, size, put);
+  }
+  int sync(con::FileHandle file) override { return real_.sync(file); }
+  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
+    return real_.setOwnerAndMode(file, uid, gid, mode);
+  }
+  int close(con::FileHandle file) override {
+    if (at_ == At::Close && file == created_) kill();
+    return real_.close(file);
+  }
+  int remove(const std::string& path) override { return real_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    if (at_ == At::Rename) kill();
+    return real_.rename(from, to);
+  }
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return real_.listDirectory(path, names);
+  }
+  int readLink(const std::string& path, std::string* target) override {
+    return real_.readLink(path, target);
+  }
+  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
+  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
+  con::PathRules pathRules() const override { return real_.pathRules(); }
+
+ private:
+  [[noreturn]] static void kill() {
+    TerminateProcess(GetCurrentProcess(), 9);
+    for (;;) Sleep(INFINITE);
+  }
+
+  con::FileSystem& real_ = con::realFileSystem();
+  At at_;
+  int writes_ = 0;
+  con::FileHandle created_ = -1;
+};
+
+// Killed during the pass, at the new file's close or before its rename over the output, the
+// process leaves only the input and the old output.
+TEST_F(RealFiles, AKilledPassLeavesNoNewFile) {
+  using At = KilledFiles::At;
+  const struct {
+    const char* what;
+    At at;
+    bool outputExists;
+  } cases[] = {
+      {"during the pass", At::SecondWrite, true},
+      {"during the pass, a new output", At::SecondWrite, false},
+      {"at the close", At::Close, true},
+      {"before the rename", At::Rename, true},
+      {"before the rename, a new output", At::Rename, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("in", someBytes(3 * kChunkSize));
+    if (c.outputExists) put("out", "old output");
+    const std::vector<std::string> args = {"C", sharedPath("in"), sharedPath("out")};
+    EXPECT_EXIT(
+        {
+          KilledFiles files(c.at);
+          runTinlock(args, "pw\r", &files);
+        },
+        ::testing::ExitedWithCode(9), "");
+    EXPECT_EQ(names(), (c.outputExists ? std::vector<std::string>{"in", "out"}
+                                       : std::vector<std::string>{"in"}));
+    if (c.outputExists) {
+      EXPECT_EQ(get("out"), "old output");
+    }
+    std::filesystem::remove(path("out"));
+  }
+}
+
+}  // namespace
+}  // namespace tinlock
