@@ -1,5 +1,6 @@
 // The tally tables: counting values in first-appearance order, and the sorted call table.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "kvlog/kvlog.h"
@@ -9,6 +10,11 @@ namespace kvlog {
 
 using Bucket = Tally::Bucket;
 
+TallyName::TallyName(std::string_view text) {
+  length = static_cast<uint8_t>(std::min(text.size(), kTallyNameMax));
+  std::memcpy(bytes, text.data(), length);
+}
+
 namespace {
 
 void clearTally(Tally& table) {
@@ -17,29 +23,33 @@ void clearTally(Tally& table) {
   table.last = {};
 }
 
-// Puts a bucket into the index, which has room for it.
-void insertBucket(Tally& table, const Bucket& bucket) {
+// Puts slot position + 1 into the index, which has room for it.
+void insertSlot(Tally& table, uint32_t slot) {
   const std::size_t mask = table.index.size() - 1;
-  std::size_t b = tallyindex::bucketOf(bucket, table.index.size());
-  while (table.index[b].slot != 0) b = (b + 1) & mask;
-  table.index[b] = bucket;
-}
-
-void growIndex(Tally& table) {
-  std::vector<Bucket> old = std::move(table.index);
-  table.index.assign(old.empty() ? 64 : old.size() * 2, Bucket{});
-  for (const Bucket& bucket : old) {
-    if (bucket.slot != 0) insertBucket(table, bucket);
-  }
+  tallyindex::Probe probe =
+      tallyindex::probeOf(tallyindex::keyOf(table.slots[slot - 1].name), table.index.size());
+  while (table.index[probe.bucket] != 0) probe.bucket = (probe.bucket + 1) & mask;
+  table.index[probe.bucket] = probe.tag | slot;
 }
 
 }  // namespace
 
-void tallyindex::addName(Tally& table, std::string_view name, Bucket key) {
-  if ((table.slots.size() + 1) * 2 > table.index.size()) growIndex(table);
-  table.slots.push_back(TallySlot{std::string(name), 1});
+void tallyindex::rebuildIndex(Tally& table) {
+  std::size_t size = 64;
+  while (size <= 2 * (table.slots.size() + 1)) size *= 2;
+  table.index.assign(size, 0);
+  for (std::size_t i = 0; i < table.slots.size(); ++i)
+    insertSlot(table, static_cast<uint32_t>(i + 1));
+}
+
+void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const Probe& probe) {
+  table.slots.push_back(TallySlot{TallyName(name), 1});
   key.slot = static_cast<uint32_t>(table.slots.size());
-  insertBucket(table, key);
+  if (table.index.size() <= 2 * table.slots.size()) {
+    rebuildIndex(table);
+  } else {
+    table.index[probe.bucket] = probe.tag | key.slot;
+  }
   table.last = key;
 }
 
@@ -64,6 +74,8 @@ void prepareSortedCalls() {
          !kv.CallTally.slots[kv.CallCount].name.empty()) {
     ++kv.CallCount;
   }
+  // The call index has done its work; its room goes to the sorted copy.
+  std::vector<uint32_t>().swap(kv.CallTally.index);
   kv.SortedCallTally.assign(kv.CallTally.slots.begin(), kv.CallTally.slots.begin() + kv.CallCount);
   sortCalls();
 }
@@ -74,8 +86,25 @@ void sortCalls() {
 
 namespace {
 
+// A name as two words that compare in name order: its bytes from the first, most significant
+// (the zeros behind a shorter name then sort it first), and last its length, which decides
+// between a name and a longer one that begins with it and goes on with zeros.
+struct OrderKey {
+  uint64_t first;
+  uint32_t rest;
+};
+
+OrderKey orderKey(const TallyName& name) {
+  return {__builtin_bswap64(tallyindex::load64(name.bytes)),
+          __builtin_bswap32(static_cast<uint32_t>(tallyindex::load32(name.bytes + 8)))};
+}
+
+bool before(const OrderKey& a, const OrderKey& b) {
+  return a.first != b.first ? a.first < b.first : a.rest < b.rest;
+}
+
 bool nameBefore(const TallySlot& a, const TallySlot& b) {
-  return a.name < b.name;
+  return before(orderKey(a.name), orderKey(b.name));
 }
 
 // Quicksort with the middle slot as pivot. It recurses into the smaller part and loops
@@ -93,10 +122,10 @@ void sortWithin(int32_t lo, int32_t hi, int partitionsLeft) {
     }
     int32_t i = lo;
     int32_t j = hi;
-    const std::string pivot = t[static_cast<std::size_t>(lo + (hi - lo) / 2 - 1)].name;
+    const OrderKey pivot = orderKey(t[static_cast<std::size_t>(lo + (hi - lo) / 2 - 1)].name);
     while (i <= j) {
-      while (t[static_cast<std::size_t>(i - 1)].name < pivot) ++i;
-      while (t[static_cast<std::size_t>(j - 1)].name > pivot) --j;
+      while (before(orderKey(t[static_cast<std::size_t>(i - 1)].name), pivot)) ++i;
+      while (before(pivot, orderKey(t[static_cast<std::size_t>(j - 1)].name))) --j;
       if (i <= j) {
         swapCalls(i, j);
         ++i;

@@ -1,6 +1,7 @@
 // Finding a tally value through the hash index: inline, since the scan does it three times a
-// line. A name is packed into a bucket's words: byte i of the name in bits 8i to 8i+7 of
-// `low` (bytes 8 to 10 in `high`), its length in the top byte of `high`.
+// line. A name is packed into two words: byte i of the name in bits 8i to 8i+7 of `low`
+// (bytes 8 to 10 in `high`), its length in the top byte of `high`; on a little-endian machine
+// that is how a slot's TallyName lies in memory.
 #pragma once
 
 #include <bit>
@@ -61,15 +62,43 @@ inline bool sameName(const Tally::Bucket& a, const Tally::Bucket& b) {
   return a.low == b.low && a.high == b.high;
 }
 
-// Fibonacci hashing: the top bits of the product pick the bucket, and every bit of the name
-// reaches them.
-inline std::size_t bucketOf(const Tally::Bucket& key, std::size_t indexSize) {
-  const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
-  return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> std::countl_zero(indexSize - 1));
+// A slot's name as a key: the name's bytes are the packed form already.
+inline bool sameName(const TallyName& name, const Tally::Bucket& key) {
+  return load64(name.bytes) == key.low && load32(name.bytes + 8) == key.high;
 }
 
-// Stores a name that the table does not hold yet (key.slot is set here).
-void addName(Tally& table, std::string_view name, Tally::Bucket key);
+inline Tally::Bucket keyOf(const TallyName& name) {
+  Tally::Bucket key;
+  key.low = load64(name.bytes);
+  key.high = static_cast<uint32_t>(load32(name.bytes + 8));
+  return key;
+}
+
+// Where the search for a name starts in an index, and what the name leaves in its bucket.
+struct Probe {
+  std::size_t bucket;
+  uint32_t tag;       // the bits above slotMask
+  uint32_t slotMask;  // the bits of a slot's position + 1
+};
+
+// Fibonacci hashing: the top k bits of the product pick one of 2^k buckets, and every bit of
+// the name reaches them. An index of 2^k buckets holds fewer than 2^(k-1) slots, so a slot's
+// position + 1 fits in the low k bits of its bucket; the other bits carry the next bits of the
+// product as a tag, so that a bucket of another name is passed without reading its slot.
+inline Probe probeOf(const Tally::Bucket& key, std::size_t indexSize) {
+  const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
+  const uint64_t product = x * 0x9E3779B97F4A7C15u;
+  const int bits = std::bit_width(indexSize - 1);
+  return {static_cast<std::size_t>(product >> (64 - bits)),
+          static_cast<uint32_t>((product >> 32) << bits),
+          static_cast<uint32_t>((uint64_t{1} << bits) - 1)};
+}
+
+// Builds the index afresh from the slots, with room for one more.
+void rebuildIndex(Tally& table);
+
+// Stores a name that the table does not hold yet, at the free bucket where its search ended.
+void addName(Tally& table, std::string_view name, Tally::Bucket key, const Probe& probe);
 
 // Counts name (non-empty, at most the table's maximum length), packed as key.
 inline void countName(Tally& table, std::string_view name, const Tally::Bucket& key) {
@@ -77,18 +106,22 @@ inline void countName(Tally& table, std::string_view name, const Tally::Bucket& 
     ++table.slots[table.last.slot - 1].count;
     return;
   }
-  if (!table.index.empty()) {
-    const std::size_t mask = table.index.size() - 1;
-    for (std::size_t b = bucketOf(key, table.index.size()); table.index[b].slot != 0;
-         b = (b + 1) & mask) {
-      if (sameName(table.index[b], key)) {
-        ++table.slots[table.index[b].slot - 1].count;
-        table.last = table.index[b];
-        return;
-      }
+  // An index that does not cover the slots (none yet, or dropped after the load) is rebuilt.
+  if (table.index.size() <= 2 * table.slots.size()) [[unlikely]]
+    rebuildIndex(table);
+  Probe probe = probeOf(key, table.index.size());
+  const std::size_t mask = table.index.size() - 1;
+  for (uint32_t v; (v = table.index[probe.bucket]) != 0; probe.bucket = (probe.bucket + 1) & mask) {
+    if ((v & ~probe.slotMask) != probe.tag) continue;
+    TallySlot& slot = table.slots[(v & probe.slotMask) - 1];
+    if (sameName(slot.name, key)) {
+      ++slot.count;
+      table.last = key;
+      table.last.slot = v & probe.slotMask;
+      return;
     }
   }
-  addName(table, name, key);
+  addName(table, name, key, probe);
 }
 
 }  // namespace tallyindex
