@@ -49,10 +49,14 @@ struct Tally {
   explicit Tally(std::size_t maxNameLength) : maxName(maxNameLength) {}
   std::size_t maxName;  // longer values are cut to this (at most kTallyNameMax)
   std::vector<TallySlot> slots;
-  // Open addressing over slots: a bucket is a slot's position + 1 (0 for a free bucket), and
-  // the index is a power of two in size and more than twice the slots. Empty after the load:
-  // it serves counting only, and is built again from the slots when counting goes on.
-  std::vector<uint32_t> index;
+  // Open addressing over slots, a cache line of 16 buckets at a time: a bucket is a slot's
+  // position + 1 (0 for a free bucket) under a tag of its name's hash. A power of two of
+  // groups, with more than twice as many buckets as slots. Empty after the load: it serves
+  // counting only, and is built again from the slots when counting goes on.
+  struct alignas(64) BucketGroup {
+    uint32_t buckets[16] = {};
+  };
+  std::vector<BucketGroup> index;
   // A name packed into a word and a half as a slot holds it (the length in the top byte), so
   // that finding a value compares words instead of strings; with its slot's position + 1.
   struct Bucket {

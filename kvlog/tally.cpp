@@ -1,5 +1,6 @@
 // The tally tables: counting values in first-appearance order, and the sorted call table.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -23,32 +24,37 @@ void clearTally(Tally& table) {
   table.last = {};
 }
 
-// Puts slot position + 1 into the index, which has room for it.
+// Puts slot position + 1 into the first free bucket on its name's way, which the index has.
 void insertSlot(Tally& table, uint32_t slot) {
-  const std::size_t mask = table.index.size() - 1;
   tallyindex::Probe probe =
       tallyindex::probeOf(tallyindex::keyOf(table.slots[slot - 1].name), table.index.size());
-  while (table.index[probe.bucket] != 0) probe.bucket = (probe.bucket + 1) & mask;
-  table.index[probe.bucket] = probe.tag | slot;
+  for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
+    Tally::BucketGroup& group = table.index[probe.group];
+    if (const uint32_t free = tallyindex::matchGroup(group, probe).free) {
+      group.buckets[std::countr_zero(free)] = probe.tag | slot;
+      return;
+    }
+  }
 }
 
 }  // namespace
 
 void tallyindex::rebuildIndex(Tally& table) {
-  std::size_t size = 64;
-  while (size <= 2 * (table.slots.size() + 1)) size *= 2;
-  table.index.assign(size, 0);
+  std::size_t groups = 4;
+  while (groups * kGroupBuckets <= 2 * (table.slots.size() + 1)) groups *= 2;
+  table.index.assign(groups, Tally::BucketGroup{});
   for (std::size_t i = 0; i < table.slots.size(); ++i)
     insertSlot(table, static_cast<uint32_t>(i + 1));
 }
 
-void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const Probe& probe) {
+void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const Probe& probe,
+                         uint32_t freeBuckets) {
   table.slots.push_back(TallySlot{TallyName(name), 1});
   key.slot = static_cast<uint32_t>(table.slots.size());
-  if (table.index.size() <= 2 * table.slots.size()) {
+  if (bucketsOf(table) <= 2 * table.slots.size()) {
     rebuildIndex(table);
   } else {
-    table.index[probe.bucket] = probe.tag | key.slot;
+    table.index[probe.group].buckets[std::countr_zero(freeBuckets)] = probe.tag | key.slot;
   }
   table.last = key;
 }
@@ -75,7 +81,7 @@ void prepareSortedCalls() {
     ++kv.CallCount;
   }
   // The call index has done its work; its room goes to the sorted copy.
-  std::vector<uint32_t>().swap(kv.CallTally.index);
+  std::vector<Tally::BucketGroup>().swap(kv.CallTally.index);
   kv.SortedCallTally.assign(kv.CallTally.slots.begin(), kv.CallTally.slots.begin() + kv.CallCount);
   sortCalls();
 }
@@ -86,9 +92,17 @@ void sortCalls() {
 
 namespace {
 
-// A name as two words that compare in name order: its bytes from the first, most significant
-// (the zeros behind a shorter name then sort it first), and last its length, which decides
-// between a name and a longer one that begins with it and goes on with zeros.
+// Names compare in the order of their bytes as a slot holds them: the bytes, the zeros behind
+// a shorter name (which sort it first), and last the length, which decides between a name and
+// a longer one that goes on with zeros.
+constexpr int kOrderBytes = kTallyNameMax + 1;
+
+uint8_t orderByte(const TallySlot& slot, int d) {
+  return static_cast<uint8_t>(d < static_cast<int>(kTallyNameMax) ? slot.name.bytes[d]
+                                                                  : slot.name.length);
+}
+
+// The same order as two words, for comparing whole names.
 struct OrderKey {
   uint64_t first;
   uint32_t rest;
@@ -103,51 +117,60 @@ bool before(const OrderKey& a, const OrderKey& b) {
   return a.first != b.first ? a.first < b.first : a.rest < b.rest;
 }
 
-bool nameBefore(const TallySlot& a, const TallySlot& b) {
-  return before(orderKey(a.name), orderKey(b.name));
+// Below this many slots a range is sorted by insertion.
+constexpr int32_t kInsertionRange = 32;
+
+void insertionSort(int32_t lo, int32_t hi) {
+  std::vector<TallySlot>& t = kv.SortedCallTally;
+  for (int32_t i = lo + 1; i <= hi; ++i) {
+    const TallySlot slot = t[static_cast<std::size_t>(i - 1)];
+    const OrderKey key = orderKey(slot.name);
+    int32_t j = i;
+    for (; j > lo && before(key, orderKey(t[static_cast<std::size_t>(j - 2)].name)); --j)
+      t[static_cast<std::size_t>(j - 1)] = t[static_cast<std::size_t>(j - 2)];
+    t[static_cast<std::size_t>(j - 1)] = slot;
+  }
 }
 
-// Quicksort with the middle slot as pivot. It recurses into the smaller part and loops
-// over the larger one, so the depth stays logarithmic whatever order the log has; a log
-// crafted to make every pivot poor runs out of partitions and has its range heap-sorted,
-// which gives the same order, as the names are distinct.
-void sortWithin(int32_t lo, int32_t hi, int partitionsLeft) {
+// Slots lo to hi, whose names agree before byte d, sorted from byte d on: a radix sort in
+// place, most significant byte first (American flag sort). The range is split by byte d into
+// runs by swapping each slot into its run, then each run is sorted from the next byte. It
+// compares no names, so no order of the log can slow it, and it takes no memory of its own.
+void sortFrom(int32_t lo, int32_t hi, int d) {
   std::vector<TallySlot>& t = kv.SortedCallTally;
-  while (lo < hi) {
-    if (partitionsLeft-- == 0) {
-      const auto first = t.begin() + (lo - 1), last = t.begin() + hi;
-      std::make_heap(first, last, nameBefore);
-      std::sort_heap(first, last, nameBefore);
-      return;
+  for (; hi - lo + 1 > kInsertionRange && d < kOrderBytes; ++d) {
+    int32_t count[256] = {};
+    for (int32_t i = lo; i <= hi; ++i) ++count[orderByte(t[static_cast<std::size_t>(i - 1)], d)];
+    // Names that all agree in this byte go straight on to the next.
+    if (count[orderByte(t[static_cast<std::size_t>(lo - 1)], d)] == hi - lo + 1) continue;
+    int32_t next[256], end[256];
+    for (int32_t b = 0, at = lo; b < 256; ++b) {
+      next[b] = at;
+      at += count[b];
+      end[b] = at;
     }
-    int32_t i = lo;
-    int32_t j = hi;
-    const OrderKey pivot = orderKey(t[static_cast<std::size_t>(lo + (hi - lo) / 2 - 1)].name);
-    while (i <= j) {
-      while (before(orderKey(t[static_cast<std::size_t>(i - 1)].name), pivot)) ++i;
-      while (before(pivot, orderKey(t[static_cast<std::size_t>(j - 1)].name))) --j;
-      if (i <= j) {
-        swapCalls(i, j);
-        ++i;
-        --j;
+    for (int32_t b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        const uint8_t c = orderByte(t[static_cast<std::size_t>(next[b] - 1)], d);
+        if (c == b) {
+          ++next[b];
+        } else {
+          swapCalls(next[b], next[c]++);
+        }
       }
     }
-    if (j - lo < hi - i) {
-      sortWithin(lo, j, partitionsLeft);
-      lo = i;
-    } else {
-      sortWithin(i, hi, partitionsLeft);
-      hi = j;
+    for (int32_t b = 0, at = lo; b < 256; at += count[b++]) {
+      if (count[b] > 1) sortFrom(at, at + count[b] - 1, d + 1);
     }
+    return;
   }
+  insertionSort(lo, hi);
 }
 
 }  // namespace
 
 void sortRange(int32_t lo, int32_t hi) {
-  int partitions = 0;
-  for (int64_t n = static_cast<int64_t>(hi) - lo + 1; n > 1; n >>= 1) partitions += 2;
-  sortWithin(lo, hi, partitions + 8);
+  if (lo < hi) sortFrom(lo, hi, 0);
 }
 
 void swapCalls(int32_t a, int32_t b) {

@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kvlog/kvlog.h"
 
@@ -76,29 +79,68 @@ inline Tally::Bucket keyOf(const TallyName& name) {
 
 // Where the search for a name starts in an index, and what the name leaves in its bucket.
 struct Probe {
-  std::size_t bucket;
+  std::size_t group;
   uint32_t tag;       // the bits above slotMask
   uint32_t slotMask;  // the bits of a slot's position + 1
 };
 
-// Fibonacci hashing: the top k bits of the product pick one of 2^k buckets, and every bit of
-// the name reaches them. An index of 2^k buckets holds fewer than 2^(k-1) slots, so a slot's
-// position + 1 fits in the low k bits of its bucket; the other bits carry the next bits of the
-// product as a tag, so that a bucket of another name is passed without reading its slot.
-inline Probe probeOf(const Tally::Bucket& key, std::size_t indexSize) {
+constexpr std::size_t kGroupBuckets = 16;
+
+inline std::size_t bucketsOf(const Tally& table) {
+  return table.index.size() * kGroupBuckets;
+}
+
+// Fibonacci hashing: the top bits of the product pick a group, and every bit of the name
+// reaches them. An index of 2^k buckets holds fewer than 2^(k-1) slots, so a slot's position
+// + 1 fits in the low k bits of its bucket; the other bits carry more bits of the product as
+// a tag, so that a bucket of another name is passed without reading its slot.
+inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
   const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
   const uint64_t product = x * 0x9E3779B97F4A7C15u;
-  const int bits = std::bit_width(indexSize - 1);
-  return {static_cast<std::size_t>(product >> (64 - bits)),
+  const int groupBits = std::bit_width(groups - 1);
+  const int bits = groupBits + std::bit_width(kGroupBuckets - 1);
+  return {static_cast<std::size_t>(groupBits == 0 ? 0 : product >> (64 - groupBits)),
           static_cast<uint32_t>((product >> 32) << bits),
           static_cast<uint32_t>((uint64_t{1} << bits) - 1)};
+}
+
+// The buckets of a group that carry the tag, and those that are free, as bit masks. Without
+// a branch on any bucket, so that only the outcome decides the way on and the next line's
+// search need not wait for this one's memory.
+struct GroupMatch {
+  uint32_t tagged = 0;
+  uint32_t free = 0;
+};
+
+inline GroupMatch matchGroup(const Tally::BucketGroup& group, const Probe& probe) {
+  GroupMatch m;
+#if defined(__SSE2__)
+  const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
+  const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
+  for (std::size_t q = 0; q < kGroupBuckets / 4; ++q) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group.buckets) + q);
+    const __m128i free = _mm_cmpeq_epi32(v, _mm_setzero_si128());
+    const __m128i tagged = _mm_andnot_si128(free, _mm_cmpeq_epi32(_mm_and_si128(v, tagBits), tag));
+    m.tagged |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(tagged))) << (4 * q);
+    m.free |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(free))) << (4 * q);
+  }
+#else
+  for (std::size_t i = 0; i < kGroupBuckets; ++i) {
+    const uint32_t v = group.buckets[i];
+    m.tagged |= static_cast<uint32_t>((v != 0) & ((v & ~probe.slotMask) == probe.tag)) << i;
+    m.free |= static_cast<uint32_t>(v == 0) << i;
+  }
+#endif
+  return m;
 }
 
 // Builds the index afresh from the slots, with room for one more.
 void rebuildIndex(Tally& table);
 
-// Stores a name that the table does not hold yet, at the free bucket where its search ended.
-void addName(Tally& table, std::string_view name, Tally::Bucket key, const Probe& probe);
+// Stores a name that the table does not hold yet, in the first free bucket of the group where
+// its search ended.
+void addName(Tally& table, std::string_view name, Tally::Bucket key, const Probe& probe,
+             uint32_t freeBuckets);
 
 // Counts name (non-empty, at most the table's maximum length), packed as key.
 inline void countName(Tally& table, std::string_view name, const Tally::Bucket& key) {
@@ -107,21 +149,26 @@ inline void countName(Tally& table, std::string_view name, const Tally::Bucket& 
     return;
   }
   // An index that does not cover the slots (none yet, or dropped after the load) is rebuilt.
-  if (table.index.size() <= 2 * table.slots.size()) [[unlikely]]
+  if (bucketsOf(table) <= 2 * table.slots.size()) [[unlikely]]
     rebuildIndex(table);
   Probe probe = probeOf(key, table.index.size());
-  const std::size_t mask = table.index.size() - 1;
-  for (uint32_t v; (v = table.index[probe.bucket]) != 0; probe.bucket = (probe.bucket + 1) & mask) {
-    if ((v & ~probe.slotMask) != probe.tag) continue;
-    TallySlot& slot = table.slots[(v & probe.slotMask) - 1];
-    if (sameName(slot.name, key)) {
-      ++slot.count;
-      table.last = key;
-      table.last.slot = v & probe.slotMask;
-      return;
+  // Nothing is ever removed, so a name lies in the first group, from its own on, that had a
+  // free bucket when it came; a group with a free bucket ends the search.
+  for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
+    const Tally::BucketGroup& group = table.index[probe.group];
+    GroupMatch m = matchGroup(group, probe);
+    for (; m.tagged != 0; m.tagged &= m.tagged - 1) {
+      const uint32_t slotNumber = group.buckets[std::countr_zero(m.tagged)] & probe.slotMask;
+      TallySlot& slot = table.slots[slotNumber - 1];
+      if (sameName(slot.name, key)) {
+        ++slot.count;
+        table.last = key;
+        table.last.slot = slotNumber;
+        return;
+      }
     }
+    if (m.free != 0) return addName(table, name, key, probe, m.free);
   }
-  addName(table, name, key, probe);
 }
 
 }  // namespace tallyindex
