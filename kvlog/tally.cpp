@@ -43,8 +43,17 @@ void tallyindex::rebuildIndex(Tally& table) {
   std::size_t groups = 4;
   while (groups * kGroupBuckets <= 2 * (table.slots.size() + 1)) groups *= 2;
   table.index.assign(groups, Tally::BucketGroup{});
-  for (std::size_t i = 0; i < table.slots.size(); ++i)
+  // The slots are read in order and their groups lie anywhere: asking for the group of a slot
+  // some way ahead lets the memory fetch several at once.
+  constexpr std::size_t kAhead = 16;
+  const std::size_t n = table.slots.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const Bucket key = tallyindex::keyOf(table.slots[i + kAhead].name);
+      __builtin_prefetch(&table.index[tallyindex::probeOf(key, groups).group], 1);
+    }
     insertSlot(table, static_cast<uint32_t>(i + 1));
+  }
 }
 
 void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const Probe& probe,
@@ -74,6 +83,36 @@ void tallyValue(Tally& table, std::string_view value) {
   tallyindex::countName(table, value, tallyindex::packName(value));
 }
 
+namespace {
+
+// Below this many calls the copy is a plain one.
+constexpr uint32_t kCopyInOrder = 1 << 16;
+
+// The first two bytes of a name, as they decide its order.
+uint32_t leadingBytes(const TallyName& name) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(name.bytes[0])) << 8 |
+         static_cast<uint8_t>(name.bytes[1]);
+}
+
+// Slots 1 to CallCount of CallTally into SortedCallTally. Many calls are copied in the order of
+// their first two bytes (a counting sort): each goes straight to its place, which the sort in
+// place does slowest, and the sort then finds those bytes in order.
+void copyCallsForSorting() {
+  const std::vector<TallySlot>& from = kv.CallTally.slots;
+  if (kv.CallCount < kCopyInOrder) {
+    kv.SortedCallTally.assign(from.begin(), from.begin() + kv.CallCount);
+    return;
+  }
+  std::vector<uint32_t> next(1 << 16);
+  for (uint32_t i = 0; i < kv.CallCount; ++i) ++next[leadingBytes(from[i].name)];
+  for (uint32_t b = 0, at = 0; b < next.size(); ++b) at += std::exchange(next[b], at);
+  std::vector<TallySlot> sorted(kv.CallCount);
+  for (uint32_t i = 0; i < kv.CallCount; ++i) sorted[next[leadingBytes(from[i].name)]++] = from[i];
+  kv.SortedCallTally = std::move(sorted);
+}
+
+}  // namespace
+
 void prepareSortedCalls() {
   kv.CallCount = 0;
   while (kv.CallCount < kv.CallTally.slots.size() &&
@@ -82,7 +121,7 @@ void prepareSortedCalls() {
   }
   // The call index has done its work; its room goes to the sorted copy.
   std::vector<Tally::BucketGroup>().swap(kv.CallTally.index);
-  kv.SortedCallTally.assign(kv.CallTally.slots.begin(), kv.CallTally.slots.begin() + kv.CallCount);
+  copyCallsForSorting();
   sortCalls();
 }
 
