@@ -10,6 +10,8 @@
 namespace kvlog {
 
 using Bucket = Tally::Bucket;
+using tallyindex::GroupMatch;
+using tallyindex::Probe;
 
 TallyName::TallyName(std::string_view text) {
   length = static_cast<uint8_t>(std::min(text.size(), kTallyNameMax));
@@ -53,6 +55,23 @@ void tallyindex::rebuildIndex(Tally& table) {
       __builtin_prefetch(&table.index[tallyindex::probeOf(key, groups).group], 1);
     }
     insertSlot(table, static_cast<uint32_t>(i + 1));
+  }
+}
+
+void tallyindex::searchName(Tally& table, std::string_view name, const Bucket& key) {
+  // An index that does not cover the slots (none yet, or dropped after the load) is rebuilt.
+  if (bucketsOf(table) <= 2 * table.slots.size()) rebuildIndex(table);
+  Probe probe = probeOf(key, table.index.size());
+  // Nothing is ever removed, so a name lies in the first group, from its own on, that had a
+  // free bucket when it came; a group with a free bucket ends the search.
+  for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
+    const Tally::BucketGroup& group = table.index[probe.group];
+    GroupMatch m = matchGroup(group, probe);
+    for (; m.tagged != 0; m.tagged &= m.tagged - 1) {
+      const uint32_t slotNumber = group.buckets[std::countr_zero(m.tagged)] & probe.slotMask;
+      if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
+    }
+    if (m.free != 0) return addName(table, name, key, probe, m.free);
   }
 }
 

@@ -117,13 +117,19 @@ inline GroupMatch matchGroup(const Tally::BucketGroup& group, const Probe& probe
 #if defined(__SSE2__)
   const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
   const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
-  for (std::size_t q = 0; q < kGroupBuckets / 4; ++q) {
+  // Four buckets at a time, written out: the shifts stay constants.
+  const auto four = [&](int q) {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group.buckets) + q);
     const __m128i free = _mm_cmpeq_epi32(v, _mm_setzero_si128());
     const __m128i tagged = _mm_andnot_si128(free, _mm_cmpeq_epi32(_mm_and_si128(v, tagBits), tag));
     m.tagged |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(tagged))) << (4 * q);
     m.free |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(free))) << (4 * q);
-  }
+  };
+  four(0);
+  four(1);
+  four(2);
+  four(3);
+  static_assert(kGroupBuckets == 16);
 #else
   for (std::size_t i = 0; i < kGroupBuckets; ++i) {
     const uint32_t v = group.buckets[i];
@@ -142,33 +148,38 @@ void rebuildIndex(Tally& table);
 void addName(Tally& table, std::string_view name, Tally::Bucket key, const Probe& probe,
              uint32_t freeBuckets);
 
-// Counts name (non-empty, at most the table's maximum length), packed as key.
-inline void countName(Tally& table, std::string_view name, const Tally::Bucket& key) {
+// The whole search for name from its own group on, which counts or stores it: for an index to
+// be rebuilt, a tag that two names share, or a group that ran over into the next.
+void searchName(Tally& table, std::string_view name, const Tally::Bucket& key);
+
+// One more for slot slotNumber, which holds key.
+inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumber) {
+  ++table.slots[slotNumber - 1].count;
+  table.last = key;
+  table.last.slot = slotNumber;
+}
+
+// Counts name (non-empty, at most the table's maximum length), packed as key. Inline into
+// the scan, what nearly every line needs: the value counted last, or a name that its own group
+// holds under its tag or has a free bucket for.
+[[gnu::always_inline]] inline void countName(Tally& table, std::string_view name,
+                                             const Tally::Bucket& key) {
   if (table.last.slot != 0 && sameName(table.last, key)) {
     ++table.slots[table.last.slot - 1].count;
     return;
   }
-  // An index that does not cover the slots (none yet, or dropped after the load) is rebuilt.
-  if (bucketsOf(table) <= 2 * table.slots.size()) [[unlikely]]
-    rebuildIndex(table);
-  Probe probe = probeOf(key, table.index.size());
-  // Nothing is ever removed, so a name lies in the first group, from its own on, that had a
-  // free bucket when it came; a group with a free bucket ends the search.
-  for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
+  if (bucketsOf(table) > 2 * table.slots.size()) [[likely]] {
+    const Probe probe = probeOf(key, table.index.size());
     const Tally::BucketGroup& group = table.index[probe.group];
-    GroupMatch m = matchGroup(group, probe);
-    for (; m.tagged != 0; m.tagged &= m.tagged - 1) {
+    const GroupMatch m = matchGroup(group, probe);
+    if (m.tagged != 0) {
       const uint32_t slotNumber = group.buckets[std::countr_zero(m.tagged)] & probe.slotMask;
-      TallySlot& slot = table.slots[slotNumber - 1];
-      if (sameName(slot.name, key)) {
-        ++slot.count;
-        table.last = key;
-        table.last.slot = slotNumber;
-        return;
-      }
+      if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
+    } else if (m.free != 0) {
+      return addName(table, name, key, probe, m.free);
     }
-    if (m.free != 0) return addName(table, name, key, probe, m.free);
   }
+  searchName(table, name, key);
 }
 
 }  // namespace tallyindex
