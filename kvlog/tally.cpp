@@ -28,7 +28,7 @@ void clearTally(Tally& table) {
 
 // Puts slot position + 1 into the first free bucket on its name's way, which the index has.
 void insertSlot(Tally& table, uint32_t slot) {
-  tallyindex::Probe probe =
+  Probe probe =
       tallyindex::probeOf(tallyindex::keyOf(table.slots[slot - 1].name), table.index.size());
   for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
     Tally::BucketGroup& group = table.index[probe.group];

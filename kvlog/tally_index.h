@@ -84,7 +84,7 @@ struct Probe {
   uint32_t slotMask;  // the bits of a slot's position + 1
 };
 
-constexpr std::size_t kGroupBuckets = 16;
+constexpr std::size_t kGroupBuckets = sizeof(Tally::BucketGroup::buckets) / sizeof(uint32_t);
 
 inline std::size_t bucketsOf(const Tally& table) {
   return table.index.size() * kGroupBuckets;
