@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/console.h"
-
 namespace con {
 namespace {
 
@@ -58,15 +56,11 @@ int openNonBlocking(const std::string& path, int flags, mode_t mode, FileHandle*
   return 0;
 }
 
-// A signal cut a blocking read or write short (a FIFO that waits for its writer): the
-// console acts on a Ctrl-Break or termination now, else the call is made again.
-bool interruptionHandled() {
-  checkBreak();
-  return true;
-}
-
 class RealFileSystem : public FileSystem {
  public:
+  explicit RealFileSystem(std::function<void()> interrupted)
+      : interrupted_(std::move(interrupted)) {}
+
   int openRead(const std::string& path, FileHandle* out) override {
     return openNonBlocking(path, O_RDONLY, 0, out);
   }
@@ -166,6 +160,15 @@ class RealFileSystem : public FileSystem {
     struct stat st;
     return ::stat(p, &st) == 0 && S_ISDIR(st.st_mode) && ::access(p, W_OK | X_OK) == 0;
   }
+
+ private:
+  // A signal cut a blocking read or write short: told, and then the call is made again.
+  bool interruptionHandled() {
+    if (interrupted_) interrupted_();
+    return true;
+  }
+
+  std::function<void()> interrupted_;
 };
 
 constexpr std::size_t kLineBufferSize = 64 * 1024;
@@ -194,9 +197,8 @@ std::size_t findLineEnd(const char* p, std::size_t n) {
 
 }  // namespace
 
-FileSystem& realFileSystem() {
-  static RealFileSystem fs;
-  return fs;
+std::unique_ptr<FileSystem> realFileSystem(std::function<void()> interrupted) {
+  return std::make_unique<RealFileSystem>(std::move(interrupted));
 }
 
 LineReader::LineReader(FileSystem& fs, FileHandle file, std::size_t maxLength)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/posix_io.h"
 #include "console/signals.h"
 
 namespace con {
@@ -44,24 +45,6 @@ int rowEnd(const Row& row) {
 }
 
 }  // namespace
-
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put > 0) {
-      data += put;
-      size -= static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait = {fd, POLLOUT, 0};
-      ::poll(&wait, 1, -1);
-    } else {
-      return put < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
 
 PipedOutput::PipedOutput(Sink sink) : sink_(std::move(sink)) {}
 
@@ -115,7 +98,7 @@ void PipedOutput::snapshot(const Screen& screen, bool atEnd) {
   shownVersion_ = screen.version();
 }
 
-void PipedOutput::flush(const Screen& screen, FlushReason why) {
+int PipedOutput::flush(const Screen& screen, FlushReason why) {
   if (why == FlushReason::Commit && screen.clearCount() == 0) {
     for (; committed_ < screen.cursorY(); ++committed_) appendRow(screen.row(committed_));
   }
@@ -128,6 +111,7 @@ void PipedOutput::flush(const Screen& screen, FlushReason why) {
     if (changed) snapshot(screen, false);
   }
   writeOut();
+  return takeFailure();
 }
 
 // Rows up to the cursor's, that one only when it holds something; and never drop text that
@@ -145,12 +129,13 @@ void PipedOutput::windowClearing(const Screen& screen) {
   if (screen.clearCount() == 0) finalRows(screen);
 }
 
-void PipedOutput::finish(const Screen& screen) {
+int PipedOutput::finish(const Screen& screen) {
   if (screen.clearCount() > 0)
     snapshot(screen, true);
   else
     finalRows(screen);
   writeOut();
+  return takeFailure();
 }
 
 void PipedOutput::writeOut() {
@@ -159,7 +144,7 @@ void PipedOutput::writeOut() {
   if (failed_ || size == 0) return;
   if (const int error = sink_(buffer_.data(), size)) {
     failed_ = true;  // nothing more is written, the error stop included
-    reportWriteFailure(error);
+    failure_ = error;
   }
 }
 
@@ -203,11 +188,11 @@ void PipedBackend::handleStopAndContinue() {
   if (signals::takeContinue()) takeKeysOneByOne();
 }
 
-void PipedBackend::flush(const Screen& screen, FlushReason why) {
-  output_.flush(screen, why);
+WriteResult PipedBackend::flush(const Screen& screen, FlushReason why) {
+  return {output_.flush(screen, why)};
 }
 
-void PipedBackend::finish(const Screen& screen, int) {
+WriteResult PipedBackend::finish(const Screen& screen, int) {
   if (terminalChanged_) {
     ::tcsetattr(inputFd_, TCSANOW, &savedTerminal_);
     terminalChanged_ = false;
@@ -216,7 +201,7 @@ void PipedBackend::finish(const Screen& screen, int) {
     signals::disarmEmergency();
     signals::uninstallTerminal();
   }
-  output_.finish(screen);
+  return {output_.finish(screen)};
 }
 
 // A line end in a script is Enter, whether it is LF, CR LF or CR. The end of the input adds

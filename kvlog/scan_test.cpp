@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/log_fixture.h"
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/log_fixture.h"
 

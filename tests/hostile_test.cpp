@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/testing.h"
+#include "console/testing/expect.h"
 #include "kvlog/log_fixture.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/tinlock.h"
 

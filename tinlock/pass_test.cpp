@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/files.h"
-#include "console/headless.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/headless.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 #include "tinlock/tinlock.h"
