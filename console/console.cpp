@@ -77,6 +77,17 @@ void writeLineEnd() {
   runtime::afterOutput();
 }
 
+void writeLine(std::string_view text) {
+  write(text);
+  writeLineEnd();
+}
+
+void writeBright(std::string_view text) {
+  brightOn();
+  write(text);
+  normalAttr();
+}
+
 void showCursor(bool shown) {
   runtime::screen().setCursorVisible(shown);
 }

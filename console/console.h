@@ -40,7 +40,12 @@ void write(std::string_view text);
 void writeChar(uint8_t code);
 void writeInt(int64_t value, int width = 0);  // right-aligned in width, no padding when 0
 void writeLineEnd();                          // 13 then 10
+void writeLine(std::string_view text);        // the text and a line end
+void writeBright(std::string_view text);      // the text in high intensity, then normal
 void showCursor(bool shown);
+
+// The bell: written as a character, it rings instead of showing.
+constexpr uint8_t kBell = 7;
 
 // Line input with echo and editing, at most 126 characters typed; the result is cut to
 // maxLength. The password variant shows nothing and is never kept as the previous line.

@@ -14,25 +14,6 @@
 namespace con {
 namespace {
 
-// A cell's UTF-8, padded to four bytes so that it can be copied in one go.
-struct alignas(8) Glyph {
-  char bytes[4];
-  uint8_t size;
-};
-
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> t{};
-    for (int code = 0; code < 256; ++code) {
-      const std::string_view utf8 = cp437ToUtf8(static_cast<uint8_t>(code));
-      std::memcpy(t[code].bytes, utf8.data(), utf8.size());
-      t[code].size = static_cast<uint8_t>(utf8.size());
-    }
-    return t;
-  }();
-  return table;
-}
-
 // Cells that show as a blank (code 0 draws as one).
 bool blank(uint8_t ch) {
   return ch == ' ' || ch == 0;
@@ -63,7 +44,7 @@ void PipedOutput::rowScrolledOut(const Row& row, int y) {
 
 void PipedOutput::appendRow(const Row& row) {
   if (used_ + kMaxRowBytes > kBufferSize) writeOut();
-  const auto& table = glyphs();
+  const auto& table = utf8Glyphs();
   char* out = buffer_.data() + used_;
   const int end = rowEnd(row);
   for (int x = 0; x < end; ++x) {

@@ -25,9 +25,7 @@ constexpr int kDelaySliceMs = 30;
 constexpr int kDrainLimit = 4096;
 
 constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kDelete = 127;
 
 // The state of one run: the model, the keys decoded and not yet read, and the clocks.
 struct Console {
@@ -86,7 +84,7 @@ void lineEnd(Screen& s) {
   const char* name = "console";
 #endif
   std::fprintf(stderr, "%s: cannot write the output: %s\n", name, std::strerror(error));
-  exitProgram(1);
+  exitProgram(kExitError);
 }
 
 void actOn(const WriteResult& written) {
@@ -172,7 +170,7 @@ int deliver(Console& c) {
     c.secondHalf = k.scan;
     return 0;
   }
-  return k.ch == kDelete ? kBackspace : k.ch;
+  return k.ch;
 }
 
 // The exit code after the backend's last output: a write that fails there is the program's

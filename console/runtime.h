@@ -24,6 +24,9 @@ int run(Backend& backend, const std::function<int()>& program,
         const Platform& platform = hostPlatform());
 [[noreturn]] void exitProgram(int code);
 
+// The exit code of a program's own error ends, so that a script sees the failure.
+constexpr int kExitError = 1;
+
 // Writing the output failed with errno `error` (a closed pipe, a full disk): the handler ends
 // the program. The default writes one line on standard error and exits with 1; a program may
 // put its own error stop in its place.

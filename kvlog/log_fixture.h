@@ -32,4 +32,17 @@ inline std::string heading() {
          "                                                            \r\n";
 }
 
+// A log of one call in its two cases above 127: DL1ÖAB twice, DL1öAB once.
+inline std::string pcLetterCallsLog() {
+  std::string log = heading();
+  for (const char* call : {"DL1\x99"
+                           "AB",
+                           "DL1\x94"
+                           "AB",
+                           "DL1\x99"
+                           "AB"})
+    log += entryLine("01/02/92", "144.650", '<', call) + "\r\n";
+  return log;
+}
+
 }  // namespace kvlog::fixture

@@ -22,29 +22,6 @@ std::string upcased(std::string_view text) {
   return result;
 }
 
-}  // namespace
-
-std::string screenForm(std::string_view name) {
-  std::string result;
-  for (std::size_t i = 0; i < name.size();) {
-    std::size_t length = 1;
-    char code = name[i];
-    for (int c = 128; c < 256 && static_cast<uint8_t>(name[i]) >= 128; ++c) {
-      const std::string_view utf8 = con::cp437ToUtf8(static_cast<uint8_t>(c));
-      if (name.substr(i, utf8.size()) == utf8) {
-        code = static_cast<char>(c);
-        length = utf8.size();
-        break;
-      }
-    }
-    result += code;
-    i += length;
-  }
-  return result;
-}
-
-namespace {
-
 // The entry of `directory` that is `name` exactly, or else the first (in byte order) whose
 // upper-cased form, as host bytes or as typed on screen, is `name`; empty when there is none.
 std::string findEntry(con::FileSystem& fs, const std::string& directory, std::string_view name) {
@@ -54,7 +31,8 @@ std::string findEntry(con::FileSystem& fs, const std::string& directory, std::st
   std::vector<std::string> names;
   if (fs.listDirectory(directory.empty() ? "." : directory, &names) != 0) return {};
   for (const std::string& entry : names) {
-    if (upcased(entry) == name || upcased(screenForm(entry)) == name) return entry;
+    if (upcased(entry) == name || upcased(con::screenCodes(entry, con::Lacking::KeepBytes)) == name)
+      return entry;
   }
   return {};
 }

@@ -470,15 +470,7 @@ TEST(Session, NonAsciiKvdir) {
 
 TEST(Session, Utf8SearchCallIsHighlighted) {
   Session s;
-  std::string log = fixture::heading();
-  for (const char* call : {"DL1\x99"
-                           "AB",
-                           "DL1\x94"
-                           "AB",
-                           "DL1\x99"
-                           "AB"})
-    log += entryLine("01/02/92", "144.650", '<', call) + "\r\n";
-  s.fs.addFile("/KV/LOG.KV", log);
+  s.fs.addFile("/KV/LOG.KV", fixture::pcLetterCallsLog());
   const RunResult r = s.go(" 1", {"dl1öab"});
   expectScreen(atLastWait(r), {"  DL1ÖAB 2", "  DL1öAB 1", "", "", "",
                                "",           "",           "", "", "",

@@ -20,13 +20,9 @@ constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
 
 // Exit codes: an error end must not look like success to a script.
 constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
+using con::kExitError;
 
 }  // namespace
-
-uint8_t lettersOnlyUpper(int key) {
-  return static_cast<uint8_t>(key >= 'a' && key <= 'z' ? key - 32 : key);
-}
 
 std::string_view storedCreditLine() {
   return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};
@@ -69,22 +65,8 @@ void upcaseChar(char& c) {
 
 std::size_t characterLength(std::string_view text) {
   if (text.empty()) return 0;
-  const auto lead = static_cast<uint8_t>(text[0]);
-  const std::size_t length = lead > 0xF4    ? 0
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC2 ? 2
-                                            : 0;
-  if (length == 0 || text.size() < length) return 1;
-  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below: an overlong form
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return 1;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
-  return con::unicodeToCp437(code) < 0 ? length : 1;
+  const con::Utf8Char c = con::decodeUtf8(text);
+  return c.length > 0 && con::unicodeToCp437(c.code) < 0 ? c.length : 1;
 }
 
 void upcaseText(std::string& text) {
@@ -126,7 +108,9 @@ void startUp() {
   const std::size_t used = std::min<std::size_t>(kv.ArgumentCount, kSearchCallSlots);
   for (std::size_t i = 0; i < used; ++i) {
     std::string& slot = kv.SearchCallList[i];
-    const std::string word = screenForm(kv.Arguments[i]);
+    // In the screen's characters, as typing them gives; one that the PC set lacks keeps its
+    // bytes.
+    const std::string word = con::screenCodes(kv.Arguments[i], con::Lacking::KeepBytes);
     std::size_t end = 0, characters = 0;
     for (; end < word.size() && characters < 6; ++characters)
       end += characterLength(std::string_view(word).substr(end));
@@ -143,7 +127,7 @@ void startUp() {
   kv.ProgressCount = 0;
   clearTallies();
 
-  std::string kvdir = screenForm(con::environment("KVDIR"));
+  std::string kvdir = con::screenCodes(con::environment("KVDIR"), con::Lacking::KeepBytes);
   if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
   if (kvdir.empty()) {
     con::writeLineEnd();

@@ -80,14 +80,7 @@ TEST(KvlogTerminal, Utf8KvdirAndSearchCall) {
   rig::Tmux t;
   std::filesystem::create_directory(t.dir() + "/Köln");
   std::ofstream log(t.dir() + "/Köln/log.kv", std::ios::binary);
-  log << kvlog::fixture::heading();
-  for (const char* call : {"DL1\x99"
-                           "AB",
-                           "DL1\x94"
-                           "AB",
-                           "DL1\x99"
-                           "AB"})
-    log << kvlog::fixture::entryLine("01/02/92", "144.650", '<', call) << "\r\n";
+  log << kvlog::fixture::pcLetterCallsLog();
   log.close();
   ASSERT_TRUE(t.start(kvlog({"dl1öab"}).with("KVDIR", "Köln")));
   ASSERT_TRUE(t.waitFor("Any key......")) << t.screen().dump();

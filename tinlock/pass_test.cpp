@@ -19,6 +19,7 @@
 #include "console/testing/headless.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
+#include "tinlock/test_runs.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
@@ -35,31 +36,9 @@ std::string encoded(const std::string& plain, const std::string& password) {
   return model::code(plain, model::seed(password), false);
 }
 
-struct Outcome {
-  int exitCode;
-  con::Screen screen;
-  std::vector<con::Screen> flushes;
-};
-
-Outcome runTinlock(const std::vector<std::string>& args, const std::string& keys,
-                   con::FileSystem* files, bool recordFlushes = false) {
-  con::HeadlessBackend backend(false);
-  backend.recordFlushes(recordFlushes);
-  con::testing::Run run;
-  run.args = args;
-  run.keys = keys;
-  run.files = files;
-  const auto result = con::testing::runProgram(run, tinlockMain, &backend);
-  return {result.exitCode, result.screen, result.flushes};
-}
-
-std::string lastLine(const con::Screen& screen) {
-  const std::vector<std::string> rows = screenText(screen);
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    if (!row->empty()) return *row;
-  }
-  return "";
-}
+using Outcome = con::testing::RunResult;
+using fixtures::lastLine;
+using fixtures::runTinlock;
 
 TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
   FakeFileSystem files;
