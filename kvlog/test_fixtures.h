@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kvlog::fixture {
+namespace kvlog::fixtures {
 
 // A log entry in the usual column form: date 1-8, times, frequency 43-49, direction 50,
 // call field 51-60 (the call filled with blanks to 10 characters).
@@ -45,4 +45,4 @@ inline std::string pcLetterCallsLog() {
   return log;
 }
 
-}  // namespace kvlog::fixture
+}  // namespace kvlog::fixtures
