@@ -40,8 +40,8 @@ class Backend {
   // The program ends with exitCode: show the final state and restore everything.
   virtual WriteResult finish(const Screen& screen, int exitCode) = 0;
   // A failure of a write made outside flush and finish (rows that scrolled out of the model,
-  // a repaint after a stop or a resize), told once; the runtime asks after every output call
-  // and wait.
+  // a repaint after a stop or a resize), told once; the runtime asks after every wait and
+  // whenever output calls make it look at the clock.
   virtual WriteResult takeWriteFailure() { return {}; }
 
   // The next raw input byte, waiting at most timeoutMs (-1: without limit).

@@ -23,7 +23,7 @@ void expectShows(const Emulator& term, const Screen& model, const RenderStyle& s
     for (int x = 0; x < std::min(kScreenColumns, term.columns); ++x) {
       const Cell& c = model.at(x, y);
       const auto& shown = term.at(x, firstLine + y - firstRow);
-      ASSERT_EQ(shown.glyph, glyph(c.ch, style.utf8)) << where << " cell " << x << "," << y;
+      ASSERT_EQ(shown.glyph(), glyph(c.ch, style.utf8)) << where << " cell " << x << "," << y;
       ASSERT_TRUE(shown.pen == penFor(c.attr, model.normalAttribute(), style.color))
           << where << " pen of cell " << x << "," << y;
     }
@@ -448,7 +448,7 @@ TEST(Render, RandomInlineOutputLandsOnItsLines) {
       expectShows(term, run.model, run.style, modelTop, 0, kScreenRows, where);
       for (std::size_t i = 0; i < leftRows.size(); ++i)
         for (int x = 0; x < std::min(columns, kScreenColumns); ++x)
-          ASSERT_EQ(term.at(x, startLine + static_cast<int>(i)).glyph,
+          ASSERT_EQ(term.at(x, startLine + static_cast<int>(i)).glyph(),
                     glyph(leftRows[i][x].ch, run.style.utf8))
               << where << " scrolled row " << i;
       if (run.model.cursorVisible()) {

@@ -18,7 +18,7 @@ const TerminalEmulator::Cell& TerminalEmulator::at(int x, int line) const {
 
 void TerminalEmulator::lineFeed() {
   if (cy == top + lines - 1) {
-    buffer.emplace_back(columns, Cell{" ", Pen{.bg = pen.bg}});
+    buffer.emplace_back(columns, Cell{.pen = Pen{.bg = pen.bg}});
     ++top;
   }
   ++cy;
@@ -26,7 +26,7 @@ void TerminalEmulator::lineFeed() {
 
 void TerminalEmulator::erase(int line, int from) {
   if (erasesInDefaultPen && pen != Pen{}) faults.push_back("an erase with a pen");
-  for (int x = from; x < columns; ++x) buffer[line][x] = Cell{" ", Pen{.bg = pen.bg}};
+  for (int x = from; x < columns; ++x) buffer[line][x] = Cell{.pen = Pen{.bg = pen.bg}};
 }
 
 void TerminalEmulator::sgr(int p) {
@@ -115,13 +115,16 @@ void TerminalEmulator::csi(std::string_view params, char final) {
   }
 }
 
-void TerminalEmulator::print(std::string glyph) {
+void TerminalEmulator::print(std::string_view glyph) {
   if (wrapPending) {
     cx = 0;
     lineFeed();
     wrapPending = false;
   }
-  buffer[cy][cx] = Cell{std::move(glyph), pen};
+  Cell& cell = buffer[cy][cx];
+  glyph.copy(cell.bytes, sizeof cell.bytes);
+  cell.size = static_cast<uint8_t>(glyph.size());
+  cell.pen = pen;
   if (cx == columns - 1)
     wrapPending = true;
   else
@@ -162,7 +165,7 @@ void TerminalEmulator::feed(std::string_view bytes) {
         faults.push_back("a glyph that is not UTF-8");
         return;
       }
-      print(std::string(bytes.substr(i, length)));
+      print(bytes.substr(i, length));
       i += length;
     }
   }

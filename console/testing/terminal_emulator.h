@@ -15,9 +15,13 @@ namespace con::testing {
 
 struct TerminalEmulator {
   struct Cell {
-    std::string glyph = " ";
+    char bytes[4] = {' '};  // the glyph's UTF-8
+    uint8_t size = 1;
     Pen pen;
-    friend bool operator==(const Cell&, const Cell&) = default;
+    std::string_view glyph() const { return {bytes, size}; }
+    friend bool operator==(const Cell& a, const Cell& b) {
+      return a.glyph() == b.glyph() && a.pen == b.pen;
+    }
   };
 
   // The cursor starts on line startLine of the visible lines.
@@ -45,7 +49,7 @@ struct TerminalEmulator {
   void erase(int line, int from);
   void csi(std::string_view params, char final);
   void sgr(int code);
-  void print(std::string glyph);
+  void print(std::string_view glyph);
 };
 
 }  // namespace con::testing

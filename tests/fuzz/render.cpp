@@ -34,19 +34,20 @@ void play(Emulator& term, std::string_view bytes) {
 // The terminal shows the model in its top-left 80 by 25 cells and nothing elsewhere.
 void checkShows(const Emulator& term, int columns, int lines, const con::Screen& model,
                 const con::RenderStyle& style) {
+  const Emulator::Cell blank;
   for (int y = 0; y < lines; ++y) {
     for (int x = 0; x < columns; ++x) {
-      Emulator::Cell want;
       const Emulator::Cell& got = term.at(x, term.top + y);
-      if (x < con::kScreenColumns && y < con::kScreenRows) {
-        const con::Cell& c = model.at(x, y);
-        want.glyph = std::string(con::glyph(c.ch, style.utf8));
-        want.pen = con::penFor(c.attr, model.normalAttribute(), style.color);
-        // A blank in the normal attribute is the terminal's own blank, whatever its
-        // intensity: bold on a blank shows nothing.
-        if (c == con::Cell{' ', model.normalAttribute()} && got == Emulator::Cell{}) continue;
+      if (x >= con::kScreenColumns || y >= con::kScreenRows) {
+        FUZZ_CHECK(got == blank);
+        continue;
       }
-      FUZZ_CHECK(got == want);
+      const con::Cell& c = model.at(x, y);
+      // A blank in the normal attribute is the terminal's own blank, whatever its
+      // intensity: bold on a blank shows nothing.
+      if (c == con::Cell{' ', model.normalAttribute()} && got == blank) continue;
+      FUZZ_CHECK(got.glyph() == con::glyph(c.ch, style.utf8));
+      FUZZ_CHECK(got.pen == con::penFor(c.attr, model.normalAttribute(), style.color));
     }
   }
 }
