@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstring>
 
 #include "console/platform.h"
