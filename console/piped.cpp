@@ -8,29 +8,11 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/posix_io.h"
 #include "console/signals.h"
 
 namespace con {
 namespace {
-
-// A cell's UTF-8, padded to four bytes so that it can be copied in one go.
-struct alignas(8) Glyph {
-  char bytes[4];
-  uint8_t size;
-};
-
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> t{};
-    for (int code = 0; code < 256; ++code) {
-      const std::string_view utf8 = cp437ToUtf8(static_cast<uint8_t>(code));
-      std::memcpy(t[code].bytes, utf8.data(), utf8.size());
-      t[code].size = static_cast<uint8_t>(utf8.size());
-    }
-    return t;
-  }();
-  return table;
-}
 
 // Cells that show as a blank (code 0 draws as one).
 bool blank(uint8_t ch) {
@@ -44,24 +26,6 @@ int rowEnd(const Row& row) {
 }
 
 }  // namespace
-
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put > 0) {
-      data += put;
-      size -= static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait = {fd, POLLOUT, 0};
-      ::poll(&wait, 1, -1);
-    } else {
-      return put < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
 
 PipedOutput::PipedOutput(Sink sink) : sink_(std::move(sink)) {}
 
@@ -80,7 +44,7 @@ void PipedOutput::rowScrolledOut(const Row& row, int y) {
 
 void PipedOutput::appendRow(const Row& row) {
   if (used_ + kMaxRowBytes > kBufferSize) writeOut();
-  const auto& table = glyphs();
+  const auto& table = utf8Glyphs();
   char* out = buffer_.data() + used_;
   const int end = rowEnd(row);
   for (int x = 0; x < end; ++x) {
@@ -115,7 +79,7 @@ void PipedOutput::snapshot(const Screen& screen, bool atEnd) {
   shownVersion_ = screen.version();
 }
 
-void PipedOutput::flush(const Screen& screen, FlushReason why) {
+int PipedOutput::flush(const Screen& screen, FlushReason why) {
   if (why == FlushReason::Commit && screen.clearCount() == 0) {
     for (; committed_ < screen.cursorY(); ++committed_) appendRow(screen.row(committed_));
   }
@@ -128,6 +92,7 @@ void PipedOutput::flush(const Screen& screen, FlushReason why) {
     if (changed) snapshot(screen, false);
   }
   writeOut();
+  return takeFailure();
 }
 
 // Rows up to the cursor's, that one only when it holds something; and never drop text that
@@ -145,12 +110,13 @@ void PipedOutput::windowClearing(const Screen& screen) {
   if (screen.clearCount() == 0) finalRows(screen);
 }
 
-void PipedOutput::finish(const Screen& screen) {
+int PipedOutput::finish(const Screen& screen) {
   if (screen.clearCount() > 0)
     snapshot(screen, true);
   else
     finalRows(screen);
   writeOut();
+  return takeFailure();
 }
 
 void PipedOutput::writeOut() {
@@ -159,7 +125,7 @@ void PipedOutput::writeOut() {
   if (failed_ || size == 0) return;
   if (const int error = sink_(buffer_.data(), size)) {
     failed_ = true;  // nothing more is written, the error stop included
-    reportWriteFailure(error);
+    failure_ = error;
   }
 }
 
@@ -203,11 +169,11 @@ void PipedBackend::handleStopAndContinue() {
   if (signals::takeContinue()) takeKeysOneByOne();
 }
 
-void PipedBackend::flush(const Screen& screen, FlushReason why) {
-  output_.flush(screen, why);
+WriteResult PipedBackend::flush(const Screen& screen, FlushReason why) {
+  return {output_.flush(screen, why)};
 }
 
-void PipedBackend::finish(const Screen& screen, int) {
+WriteResult PipedBackend::finish(const Screen& screen, int) {
   if (terminalChanged_) {
     ::tcsetattr(inputFd_, TCSANOW, &savedTerminal_);
     terminalChanged_ = false;
@@ -216,7 +182,7 @@ void PipedBackend::finish(const Screen& screen, int) {
     signals::disarmEmergency();
     signals::uninstallTerminal();
   }
-  output_.finish(screen);
+  return {output_.finish(screen)};
 }
 
 // A line end in a script is Enter, whether it is LF, CR LF or CR. The end of the input adds

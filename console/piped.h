@@ -9,18 +9,17 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/screen.h"
 
 namespace con {
 
-// Writes all of data to fd, waiting where it would block; 0 or the errno of the failure.
-int writeAll(int fd, const char* data, std::size_t size);
-
 // Turns the screen model into lines of text. Until the first clear, each row is written once,
 // when it is final: when it scrolls out, or at the end or the first clear. After a clear, rows that
 // scroll out of a window are written as they go, and every prompt that follows a change writes the
-// whole screen and then a line holding a form feed; the end writes the screen once more.
+// whole screen and then a line holding a form feed; the end writes the screen once more. A
+// commit before the first clear makes the rows above the cursor's row final. After a failed
+// write nothing more is written.
 class PipedOutput : public ScrollObserver {
  public:
   // Takes the bytes; returns 0 or an errno value.
@@ -29,8 +28,15 @@ class PipedOutput : public ScrollObserver {
   explicit PipedOutput(Sink sink);
 
   void start(Screen& screen);
-  void flush(const Screen& screen, FlushReason why);
-  void finish(const Screen& screen);
+  // Each returns the errno of a write that failed since the last call (told once), or 0.
+  int flush(const Screen& screen, FlushReason why);
+  int finish(const Screen& screen);
+  // The failure of a write made while rows scrolled out, told once; 0 when there is none.
+  int takeFailure() {
+    const int error = failure_;
+    failure_ = 0;
+    return error;
+  }
   void rowScrolledOut(const Row& row, int y) override;
   void windowClearing(const Screen& screen) override;
 
@@ -46,6 +52,7 @@ class PipedOutput : public ScrollObserver {
 
   Sink sink_;
   bool failed_ = false;
+  int failure_ = 0;    // the errno of the failed write, until it is told
   int committed_ = 0;  // rows at the top written before the first clear by commitOutput
   std::size_t used_ = 0;
   std::array<char, kBufferSize> buffer_;
@@ -63,8 +70,9 @@ class PipedBackend : public Backend {
   explicit PipedBackend(int inputFd = 0, int outputFd = 1);
 
   void start(Screen& screen) override;
-  void flush(const Screen& screen, FlushReason why) override;
-  void finish(const Screen& screen, int exitCode) override;
+  WriteResult flush(const Screen& screen, FlushReason why) override;
+  WriteResult finish(const Screen& screen, int exitCode) override;
+  WriteResult takeWriteFailure() override { return {output_.takeFailure()}; }
   int readByte(int timeoutMs) override;
   bool interactive() const override { return inputIsTerminal_; }
   int64_t nowMs() override;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "kvlog/log_line.h"
 
 namespace con {
@@ -132,12 +133,8 @@ void upcaseChar(char& c);
 std::size_t characterLength(std::string_view text);
 // upcaseChar on each character of text; a character that the PC set lacks keeps its bytes.
 void upcaseText(std::string& text);
-// Host text (a command word, KVDIR, a directory entry) in the screen's characters: each UTF-8
-// character that the PC set has becomes its code, as typing it gives; a character that the
-// set lacks, and a byte that is not UTF-8, keeps its bytes.
-std::string screenForm(std::string_view text);
 // The letters-only rule for keys at y/n and letter prompts: a to z become A to Z, nothing else.
-uint8_t lettersOnlyUpper(int key);
+using con::lettersOnlyUpper;
 
 // The credit line: its stored (scrambled) form, the check of that form, and the readable text.
 std::string_view storedCreditLine();

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "console/piped.h"
+#include "console/posix_io.h"
 #include "report/report.h"
 
 int main(int argc, char** argv) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/files.h"
 #include "tinlock/tinlock.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 constexpr std::size_t kNameMax = 255;
 
-void writeLine(std::string_view text) {
-  con::write(text);
-  con::writeLineEnd();
-}
+using con::writeLine;
 
 // "dir/" of "dir/name", "" for a bare name.
 std::string directoryPart(const std::string& path) {
@@ -297,7 +295,7 @@ void codeFile(CodeMode mode) {
   input.open(inputName);
   tl.InputSize = static_cast<int64_t>(input.size());
   con::write("File: ");
-  con::write(shownName(inputName));
+  con::write(con::screenCodes(inputName, con::Lacking::Question));
   con::write("    FileSize : ");
   con::writeInt(tl.InputSize);
   con::writeLineEnd();

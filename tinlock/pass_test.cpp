@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/features.h"
 #include "console/files.h"
-#include "console/headless.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/headless.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
+#include "tinlock/test_runs.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
@@ -35,31 +38,9 @@ std::string encoded(const std::string& plain, const std::string& password) {
   return model::code(plain, model::seed(password), false);
 }
 
-struct Outcome {
-  int exitCode;
-  con::Screen screen;
-  std::vector<con::Screen> flushes;
-};
-
-Outcome runTinlock(const std::vector<std::string>& args, const std::string& keys,
-                   con::FileSystem* files, bool recordFlushes = false) {
-  con::HeadlessBackend backend(false);
-  backend.recordFlushes(recordFlushes);
-  con::testing::Run run;
-  run.args = args;
-  run.keys = keys;
-  run.files = files;
-  const auto result = con::testing::runProgram(run, tinlockMain, &backend);
-  return {result.exitCode, result.screen, result.flushes};
-}
-
-std::string lastLine(const con::Screen& screen) {
-  const std::vector<std::string> rows = screenText(screen);
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    if (!row->empty()) return *row;
-  }
-  return "";
-}
+using Outcome = con::testing::RunResult;
+using fixtures::lastLine;
+using fixtures::runTinlock;
 
 TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
   FakeFileSystem files;
@@ -374,12 +355,10 @@ class CommittingBackend : public con::HeadlessBackend {
       : HeadlessBackend(false), steps_(steps), fail_(failAtTheEnd) {
     recordFlushes(false);
   }
-  void flush(const con::Screen& screen, con::FlushReason why) override {
-    if (fail_ && lastLine(screen).find("100%") != std::string::npos) {
-      con::reportWriteFailure(EPIPE);
-    }
+  con::WriteResult flush(const con::Screen& screen, con::FlushReason why) override {
+    if (fail_ && lastLine(screen).find("100%") != std::string::npos) return {EPIPE};
     if (why == con::FlushReason::Commit) steps_->push_back("commit " + lastLine(screen));
-    HeadlessBackend::flush(screen, why);
+    return HeadlessBackend::flush(screen, why);
   }
 
  private:
@@ -649,7 +628,8 @@ class DyingFiles : public con::FileSystem {
   void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
 
  private:
-  con::FileSystem& real_ = con::realFileSystem();
+  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
+  con::FileSystem& real_ = *owned_;
   bool unnamed_;
   Op op_;
   int signal_;
