@@ -59,7 +59,13 @@ package:
 	JOBS=$(JOBS) tools/test-ports package $(ARCH)
 endif
 
-# The arm64 and armhf builds under qemu-user and clang with libc++ (tools/test-ports).
+# The Windows zip, cross-built with MinGW-w64: build/kvlog-tinlock-<version>-win64.zip.
+.PHONY: package-windows
+package-windows:
+	JOBS=$(JOBS) tools/test-windows package
+
+# The arm64 and armhf builds under qemu-user, clang with libc++, and the Windows build under
+# Wine (tools/test-ports, which runs tools/test-windows).
 .PHONY: test-ports
 test-ports:
 	JOBS=$(JOBS) tools/test-ports

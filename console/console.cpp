@@ -1,311 +1,69 @@
 #include "console/console.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-
-#include "console/files.h"
-#include "console/keys.h"
-#include "console/signals.h"
+#include <string>
 
 namespace con {
-namespace {
-
-// Output calls between two looks at the clock: the clock is cheap, but not free. The count
-// adapts, so that the clock is looked at every few milliseconds however fast the calls come.
-constexpr unsigned kMaxCallsPerClockCheck = 64;
-constexpr int64_t kClockCheckMs = 4;
-// A delay is slept in slices so that a Ctrl-Break is not held up by it.
-constexpr int kDelaySliceMs = 30;
-// Input bytes taken at one drain, so that a flood of input cannot stall the output.
-constexpr int kDrainLimit = 4096;
-
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kDelete = 127;
-
-// The state of one run: the model, the keys decoded and not yet read, and the clocks.
-struct Console {
-  Backend* backend = nullptr;
-  Screen screen;
-  KeyDecoder decoder;
-  std::deque<Key> keys;
-  int secondHalf = -1;  // the scan code still due after a 0
-  bool inputEnded = false;
-  bool breakPending = false;
-  int flushIntervalMs = 30;
-  int64_t lastFlushMs = 0;
-  int64_t lastClockCheckMs = 0;
-  unsigned callsSinceClockCheck = 0;
-  unsigned callsPerClockCheck = 1;
-};
-
-Console idle;  // stands in outside run(): a model without a backend
-Console* current = &idle;
-
-std::function<void(int)> writeFailureHandler;
-std::function<void(int)> readFailureHandler;
-const std::map<std::string, std::string>* testEnvironment = nullptr;
-FileSystem* testFileSystem = nullptr;
-
-void lineEnd(Screen& s) {
-  s.put(13);
-  s.put(10);
-}
-
-[[noreturn]] void breakOff(Console& c, int exitCode) {
-  c.keys.clear();
-  c.secondHalf = -1;
-  c.breakPending = false;
-  c.decoder = KeyDecoder{};
-  c.screen.write("^C");
-  lineEnd(c.screen);
-  exitProgram(exitCode);
-}
-
-void takeKeys(Console& c, std::vector<Key>& decoded) {
-  for (const Key& k : decoded) {
-    if (k.ch == kCtrlC) c.breakPending = true;
-    c.keys.push_back(k);
-  }
-  decoded.clear();
-}
-
-void feedByte(Console& c, int byte, int64_t now) {
-  std::vector<Key> decoded;
-  if (byte == kEndOfInput) {
-    c.decoder.finish(decoded);
-    c.inputEnded = true;
-  } else if (byte == kNoByte) {
-    c.decoder.tick(now, decoded);
-  } else {
-    c.decoder.feed(static_cast<uint8_t>(byte), now, decoded);
-  }
-  c.backend->takeKeys(decoded);
-  takeKeys(c, decoded);
-}
-
-// Takes what a person has typed so far into the key queue, without waiting.
-void drainInput(Console& c) {
-  if (c.inputEnded) return;
-  const int64_t now = c.backend->nowMs();
-  for (int n = 0; n < kDrainLimit; ++n) {
-    const int byte = c.backend->readByte(0);
-    feedByte(c, byte, now);
-    if (byte == kNoByte || byte == kEndOfInput) return;
-  }
-}
-
-// Acts on a termination signal, a Ctrl-Break from outside or a Ctrl-C typed.
-void checkSignals(Console& c) {
-  if (const int signal = signals::takeTermination()) exitProgram(128 + signal);
-  if (c.backend->takeBreakRequest()) c.breakPending = true;
-  if (c.breakPending) breakOff(c, 255);
-}
-
-void flushNow(Console& c, FlushReason why) {
-  c.backend->flush(c.screen, why);
-  c.lastFlushMs = c.backend->nowMs();
-  c.callsSinceClockCheck = 0;
-  if (c.backend->interactive()) drainInput(c);
-  checkSignals(c);
-}
-
-// After every output call: a flush when the last one is long enough ago. lookNow: a call
-// between steps of slow work, which looks at the clock every time, so that output that slows
-// down after a burst is not held back until the count of calls comes round.
-void outputTick(Console& c, bool lookNow = false) {
-  if (!c.backend) return;
-  if (c.flushIntervalMs > 0) {
-    if (++c.callsSinceClockCheck < c.callsPerClockCheck && !lookNow) return;
-    c.callsSinceClockCheck = 0;
-    const int64_t now = c.backend->nowMs();
-    if (now - c.lastClockCheckMs > kClockCheckMs)
-      c.callsPerClockCheck = std::max(1u, c.callsPerClockCheck / 2);
-    else if (c.callsPerClockCheck < kMaxCallsPerClockCheck)
-      c.callsPerClockCheck *= 2;
-    c.lastClockCheckMs = now;
-    if (now - c.lastFlushMs < c.flushIntervalMs) return;
-  }
-  flushNow(c, FlushReason::Periodic);
-}
-
-int deliver(Console& c) {
-  const Key k = c.keys.front();
-  c.keys.pop_front();
-  if (k.ch == 0) {
-    c.secondHalf = k.scan;
-    return 0;
-  }
-  return k.ch == kDelete ? kBackspace : k.ch;
-}
-
-}  // namespace
-
-int run(Backend& backend, const std::function<int()>& program) {
-  Console c;
-  c.backend = &backend;
-  c.flushIntervalMs = backend.periodicFlushMs();
-  Console* const previous = current;
-  current = &c;
-  int code = 0;
-  try {
-    backend.start(c.screen);
-    c.lastFlushMs = backend.nowMs();
-    code = program();
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  } catch (...) {
-    // Leave the terminal usable before the failure goes on up.
-    try {
-      backend.finish(c.screen, 1);
-    } catch (...) {
-    }
-    current = previous;
-    throw;
-  }
-  try {
-    backend.finish(c.screen, code);
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  }
-  current = previous;
-  return code;
-}
-
-void exitProgram(int code) {
-  if (current == &idle) std::exit(code);
-  throw ProgramExit{code};
-}
 
 Screen& screen() {
-  return current->screen;
+  return runtime::screen();
 }
 
 void setWindow(int left, int top, int right, int bottom) {
-  current->screen.setWindow(left, top, right, bottom);
+  runtime::screen().setWindow(left, top, right, bottom);
 }
 void clearWindow() {
-  current->screen.clearWindow();
-  outputTick(*current);
+  runtime::screen().clearWindow();
+  runtime::afterOutput();
 }
 void moveCursor(int column, int row) {
-  current->screen.moveCursor(column, row);
+  runtime::screen().moveCursor(column, row);
 }
 int cursorRow() {
-  return current->screen.cursorRow();
+  return runtime::screen().cursorRow();
 }
 int cursorColumn() {
-  return current->screen.cursorColumn();
+  return runtime::screen().cursorColumn();
 }
 void setForeground(int c) {
-  current->screen.setForeground(c);
+  runtime::screen().setForeground(c);
 }
 void setBackground(int c) {
-  current->screen.setBackground(c);
+  runtime::screen().setBackground(c);
 }
 void brightOn() {
-  current->screen.brightOn();
+  runtime::screen().brightOn();
 }
 void normalAttr() {
-  current->screen.normalAttr();
+  runtime::screen().normalAttr();
 }
 
 int readKey() {
-  return detail::readKeyFor(FlushReason::KeyWait);
+  return runtime::readKey(FlushReason::KeyWait);
 }
-
-namespace detail {
-int readKeyFor(FlushReason reason, bool enterAtEnd) {
-  Console& c = *current;
-  if (!c.backend) exitProgram(255);
-  if (c.secondHalf >= 0) {
-    checkSignals(c);
-    const int scan = c.secondHalf;
-    c.secondHalf = -1;
-    return scan;
-  }
-  flushNow(c, reason);
-  for (;;) {
-    if (!c.keys.empty()) return deliver(c);
-    if (c.inputEnded) {
-      const int error = c.backend->inputError();
-      if (error != 0 && readFailureHandler) readFailureHandler(error);
-      // A script's last line without a line end is still that line; a failed read is not
-      // the end of one, and a person's terminal that goes away types nothing.
-      if (enterAtEnd && error == 0 && !c.backend->interactive()) return kEnterKey;
-      breakOff(c, c.backend->endOfInputExitCode());
-    }
-    int timeout = -1;
-    const int64_t deadline = c.decoder.deadline();
-    if (deadline >= 0)
-      timeout = static_cast<int>(std::clamp<int64_t>(deadline - c.backend->nowMs(), 0, INT_MAX));
-    const int byte = c.backend->readByte(timeout);
-    feedByte(c, byte, c.backend->nowMs());
-    checkSignals(c);
-  }
-}
-}  // namespace detail
-
-namespace detail {
-int keyboardFd() {
-  const Console& c = *current;
-  return c.backend && c.backend->interactive() ? c.backend->keyboardFd() : -1;
-}
-}  // namespace detail
-
 bool keyPending() {
-  Console& c = *current;
-  if (!c.backend) return false;
-  checkSignals(c);
-  if (c.secondHalf >= 0) return true;
-  // Without an interval every output call has flushed already.
-  if (c.flushIntervalMs > 0) outputTick(c, true);
-  if (!c.backend->interactive()) return false;
-  drainInput(c);  // ends with a look at the clock, so a lone Esc past its time counts
-  checkSignals(c);
-  return !c.keys.empty();
+  return runtime::keyPending();
 }
-
 void delayMs(int ms) {
-  Console& c = *current;
-  if (!c.backend) return;
-  flushNow(c, FlushReason::Delay);
-  const int64_t end = c.backend->nowMs() + std::max(ms, 0);
-  for (int64_t now = c.backend->nowMs(); now < end; now = c.backend->nowMs()) {
-    c.backend->sleepMs(static_cast<int>(std::min<int64_t>(end - now, kDelaySliceMs)));
-    if (c.backend->interactive()) drainInput(c);
-    checkSignals(c);
-  }
-  c.lastFlushMs = c.backend->nowMs();
+  runtime::delay(ms);
 }
-
 void checkBreak() {
-  Console& c = *current;
-  if (!c.backend) return;
-  checkSignals(c);
-  outputTick(c, true);
+  runtime::checkBreak();
 }
-
+bool waitReadable(int fd, int timeoutMs) {
+  return runtime::waitReadable(fd, timeoutMs);
+}
 void commitOutput() {
-  Console& c = *current;
-  if (!c.backend) return;
-  flushNow(c, FlushReason::Commit);
+  runtime::commit();
 }
 
 void write(std::string_view text) {
-  current->screen.write(text);
-  outputTick(*current);
+  runtime::screen().write(text);
+  runtime::afterOutput();
 }
 
 void writeChar(uint8_t code) {
-  current->screen.put(code);
-  outputTick(*current);
+  runtime::screen().put(code);
+  runtime::afterOutput();
 }
 
 void writeInt(int64_t value, int width) {
@@ -316,81 +74,25 @@ void writeInt(int64_t value, int width) {
 }
 
 void writeLineEnd() {
-  lineEnd(current->screen);
-  outputTick(*current);
+  Screen& s = runtime::screen();
+  s.put(13);
+  s.put(10);
+  runtime::afterOutput();
+}
+
+void writeLine(std::string_view text) {
+  write(text);
+  writeLineEnd();
+}
+
+void writeBright(std::string_view text) {
+  brightOn();
+  write(text);
+  normalAttr();
 }
 
 void showCursor(bool shown) {
-  current->screen.setCursorVisible(shown);
-}
-
-std::vector<std::string> commandWords(int argc, char** argv) {
-  return commandWordsOf(programArguments(argc, argv));
-}
-
-std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += arguments[i];
-  }
-  std::vector<std::string> words;
-  std::string word;
-  for (const char ch : line) {
-    if (static_cast<unsigned char>(ch) <= 32) {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += ch;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
-std::string environment(const std::string& name) {
-  if (testEnvironment) {
-    const auto it = testEnvironment->find(name);
-    return it == testEnvironment->end() ? std::string() : it->second;
-  }
-  return hostEnvironment(name);
-}
-
-void setEnvironmentForTests(const std::map<std::string, std::string>* variables) {
-  testEnvironment = variables;
-}
-
-void setWriteFailureHandler(std::function<void(int error)> handler) {
-  writeFailureHandler = std::move(handler);
-}
-
-void setReadFailureHandler(std::function<void(int error)> handler) {
-  readFailureHandler = std::move(handler);
-}
-
-void reportWriteFailure(int error) {
-  // A handler that writes to the console again must not come back here.
-  static bool reporting = false;
-  if (writeFailureHandler && !reporting) {
-    reporting = true;
-    try {
-      writeFailureHandler(error);
-    } catch (...) {
-      reporting = false;
-      throw;
-    }
-    reporting = false;
-  }
-  std::fprintf(stderr, "%s: cannot write the output: %s\n", programName().c_str(),
-               errorText(error).c_str());
-  exitProgram(1);
-}
-
-FileSystem& fileSystem() {
-  return testFileSystem ? *testFileSystem : realFileSystem();
-}
-void setFileSystemForTests(FileSystem* fs) {
-  testFileSystem = fs;
+  runtime::screen().setCursorVisible(shown);
 }
 
 }  // namespace con

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/testing.h"
+#include "console/process.h"
+#include "console/runtime.h"
+#include "console/testing/expect.h"
+#include "console/testing/headless.h"
+#include "console/testing/support.h"
 
 namespace con {
 namespace {
@@ -333,9 +336,9 @@ class ClockedBackend : public HeadlessBackend {
  public:
   ClockedBackend() : HeadlessBackend(true) { recordFlushes(false); }
   int periodicFlushMs() const override { return 30; }
-  void flush(const Screen& screen, FlushReason why) override {
+  WriteResult flush(const Screen& screen, FlushReason why) override {
     if (why == FlushReason::Periodic) periodic.push_back(clock());
-    HeadlessBackend::flush(screen, why);
+    return HeadlessBackend::flush(screen, why);
   }
   std::vector<int64_t> periodic;
 };
@@ -434,32 +437,19 @@ TEST(ConsoleTest, WriteIntRightAligns) {
   }
 }
 
-TEST(ConsoleTest, CommandWordsSplitAtControlsAndBlanks) {
-  struct Case {
-    std::vector<const char*> argv;
-    std::vector<std::string> words;
-  };
-  const Case cases[] = {
-      {{"prog"}, {}},
-      {{"prog", "c", "in.txt", "out.txt"}, {"c", "in.txt", "out.txt"}},
-      {{"prog", "two words", "\t", "x\x01y"}, {"two", "words", "x", "y"}},
-      {{"prog", "\"quoted", "arg\""}, {"\"quoted", "arg\""}},
-      {{"prog", "", "a"}, {"a"}},
-      {{"prog", "caf\xc3\xa9"}, {"caf\xc3\xa9"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<char*> argv;
-    for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
-    EXPECT_EQ(commandWords(static_cast<int>(argv.size()), argv.data()), c.words);
-  }
-}
-
 TEST(ConsoleTest, EnvironmentComesFromTheTestMap) {
-  const std::map<std::string, std::string> variables = {{"KVDIR", "/tmp/kv"}};
-  setEnvironmentForTests(&variables);
-  EXPECT_EQ(environment("KVDIR"), "/tmp/kv");
-  EXPECT_EQ(environment("PATH"), "");
-  setEnvironmentForTests(nullptr);
+  HeadlessBackend backend;
+  std::string kvdir, path = "unset";
+  run(
+      backend,
+      [&] {
+        kvdir = environment("KVDIR");
+        path = environment("PATH");
+        return 0;
+      },
+      testing::platformOf(nullptr, {{"KVDIR", "/tmp/kv"}}));
+  EXPECT_EQ(kvdir, "/tmp/kv");
+  EXPECT_EQ(path, "");
   EXPECT_NE(environment("PATH"), "");
 }
 
@@ -488,7 +478,7 @@ TEST(ConsoleTest, RunProgramSplitsArgumentsAndRestoresTheEnvironment) {
 // A backend whose output fails, as a closed pipe does.
 class FailingBackend : public HeadlessBackend {
  public:
-  void flush(const Screen&, FlushReason) override { reportWriteFailure(EPIPE); }
+  WriteResult flush(const Screen&, FlushReason) override { return {EPIPE}; }
 };
 
 TEST(ConsoleTest, WriteFailureGoesToTheHandler) {

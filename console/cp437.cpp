@@ -1,6 +1,7 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <cstring>
 
 namespace con {
 namespace {
@@ -300,19 +301,11 @@ static const char kAscii[257] =
     "aBGpSsutFTOd8pen"   // 0xE0-0xEF: Greek letters and mathematics
     "=+><()/~o..vn2# ";  // 0xF0-0xFF: mathematics, square, no-break space
 
-char32_t decodeUtf8(const char* s) {
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-  if (u[0] < 0x80) return u[0];
-  if (u[0] < 0xE0) return ((u[0] & 0x1Fu) << 6) | (u[1] & 0x3Fu);
-  if (u[0] < 0xF0) return ((u[0] & 0x0Fu) << 12) | ((u[1] & 0x3Fu) << 6) | (u[2] & 0x3Fu);
-  return ((u[0] & 0x07u) << 18) | ((u[1] & 0x3Fu) << 12) | ((u[2] & 0x3Fu) << 6) | (u[3] & 0x3Fu);
-}
-
 // The code points of codes 128-255, decoded once from the table.
 const std::array<char32_t, 128>& upperCodePoints() {
   static const std::array<char32_t, 128> points = [] {
     std::array<char32_t, 128> p{};
-    for (int i = 0; i < 128; ++i) p[i] = decodeUtf8(kUtf8[128 + i]);
+    for (int i = 0; i < 128; ++i) p[i] = decodeUtf8(kUtf8[128 + i]).code;
     return p;
   }();
   return points;
@@ -324,6 +317,29 @@ std::string_view cp437ToUtf8(uint8_t code) {
   return kUtf8[code];
 }
 
+const std::array<Glyph, 256>& utf8Glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+      const std::string_view utf8 = kUtf8[code];
+      std::memcpy(t[code].bytes, utf8.data(), utf8.size());
+      t[code].size = static_cast<uint8_t>(utf8.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+char cp437ToAscii(uint8_t code) {
+  return kAscii[code];
+}
+
+std::string_view glyph(uint8_t code, bool utf8) {
+  if (!utf8) return std::string_view(&kAscii[code], 1);
+  const Glyph& g = utf8Glyphs()[code];
+  return std::string_view(g.bytes, g.size);
+}
+
 int unicodeToCp437(char32_t codePoint) {
   if (codePoint >= 32 && codePoint <= 126) return static_cast<int>(codePoint);
   if (codePoint < 128) return -1;
@@ -333,8 +349,66 @@ int unicodeToCp437(char32_t codePoint) {
   return -1;
 }
 
-char cp437ToAscii(uint8_t code) {
-  return kAscii[code];
+int utf8SequenceLength(uint8_t lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+bool utf8Continues(uint8_t lead, int index, uint8_t byte) {
+  if (index > 1) return byte >= 0x80 && byte <= 0xbf;
+  switch (lead) {
+    case 0xe0:
+      return byte >= 0xa0 && byte <= 0xbf;
+    case 0xed:
+      return byte >= 0x80 && byte <= 0x9f;
+    case 0xf0:
+      return byte >= 0x90 && byte <= 0xbf;
+    case 0xf4:
+      return byte >= 0x80 && byte <= 0x8f;
+    default:
+      return byte >= 0x80 && byte <= 0xbf;
+  }
+}
+
+Utf8Char decodeUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const auto lead = static_cast<uint8_t>(text[0]);
+  const int length = utf8SequenceLength(lead);
+  if (length == 0 || text.size() < static_cast<std::size_t>(length)) return {};
+  char32_t code = lead & (0x7f >> length);
+  for (int i = 1; i < length; ++i) {
+    const auto next = static_cast<uint8_t>(text[i]);
+    if (!utf8Continues(lead, i, next)) return {};
+    code = code << 6 | (next & 0x3f);
+  }
+  return {code, static_cast<std::size_t>(length)};
+}
+
+std::string screenCodes(std::string_view text, Lacking lacking) {
+  std::string codes;
+  codes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8(text.substr(i));
+    if (c.length == 0) {  // ASCII, or a byte that is not UTF-8
+      codes += text[i++];
+      continue;
+    }
+    const int code = unicodeToCp437(c.code);
+    if (code >= 0)
+      codes += static_cast<char>(code);
+    else if (lacking == Lacking::Question)
+      codes += '?';
+    else if (lacking == Lacking::KeepBytes)
+      codes.append(text.substr(i, c.length));
+    i += c.length;
+  }
+  return codes;
+}
+
+uint8_t lettersOnlyUpper(int code) {
+  return static_cast<uint8_t>(code >= 'a' && code <= 'z' ? code - 32 : code);
 }
 
 }  // namespace con

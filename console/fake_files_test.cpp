@@ -1,3 +1,5 @@
+#include "console/testing/fake_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <map>
 
-#include "console/console.h"
+#include "console/console.h"  // waitReadable: a FIFO open acts on keys and signals
 #include "console/features.h"
 #include "console/signals.h"
 
@@ -114,15 +114,11 @@ int waitForWriter(int fd, int* taken) {
   }
 }
 
-// A signal cut a blocking read or write short (a FIFO that waits for its writer): the
-// console acts on a Ctrl-Break or termination now, else the call is made again.
-bool interruptionHandled() {
-  checkBreak();
-  return true;
-}
-
 class RealFileSystem : public FileSystem {
  public:
+  explicit RealFileSystem(std::function<void()> interrupted)
+      : interrupted_(std::move(interrupted)) {}
+
   int openRead(const std::string& path, FileHandle* out) override {
     return openNonBlocking(path, O_RDONLY, 0, out);
   }
@@ -298,14 +294,20 @@ class RealFileSystem : public FileSystem {
   }
 
  private:
+  // A signal cut a blocking read or write short: told, and then the call is made again.
+  bool interruptionHandled() {
+    if (interrupted_) interrupted_();
+    return true;
+  }
+
+  std::function<void()> interrupted_;
   std::map<FileHandle, uint8_t> taken_;  // the first byte of a FIFO, read by its open
 };
 
 }  // namespace
 
-FileSystem& realFileSystem() {
-  static RealFileSystem fs;
-  return fs;
+std::unique_ptr<FileSystem> realFileSystem(std::function<void()> interrupted) {
+  return std::make_unique<RealFileSystem>(std::move(interrupted));
 }
 
 }  // namespace con

@@ -2,16 +2,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/features.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 
 namespace con {
 namespace {
@@ -21,7 +28,11 @@ class RealFiles : public ::testing::Test, public con::testing::TempDir {
  protected:
   RealFiles() : TempDir("files_test") {}
 
-  FileSystem& fs_ = realFileSystem();
+  // A signal that cuts a wait short is counted, and the call made again.
+  std::atomic<int> interruptions_ = 0;
+  int interruptionsSeen() const { return interruptions_; }
+  std::unique_ptr<FileSystem> owned_ = realFileSystem([this] { ++interruptions_; });
+  FileSystem& fs_ = *owned_;
 };
 
 TEST_F(RealFiles, CreateWriteReadAndInfo) {
@@ -148,6 +159,43 @@ TEST_F(RealFiles, AnUnnamedFileHasANameOnlyOnceLinked) {
   EXPECT_EQ(fs_.close(h), 0);
   EXPECT_EQ(names(), (std::vector<std::string>{"named", "taken"}));
   EXPECT_EQ(fs_.createUnnamed(path("none"), 0600, &h), ENOENT);
+}
+
+void ignoreSignal(int) {}
+
+TEST_F(RealFiles, AReadCutShortByASignalIsToldAndMadeAgain) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  FileHandle h;
+  ASSERT_EQ(fs_.openRead(path("fifo"), &h), 0);
+  const int writer = ::open(path("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  // A handler without SA_RESTART, as the console's own: the blocked read returns EINTR.
+  struct sigaction action = {}, saved = {};
+  action.sa_handler = ignoreSignal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
+  char buf[8];
+  std::size_t got = 0;
+  int error = -1;
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    error = fs_.read(h, buf, sizeof buf, &got);
+    done = true;
+  });
+  // Signals until one has cut the read short (at most a few seconds), then the data.
+  for (int i = 0; i < 500 && interruptionsSeen() == 0; ++i) {
+    ::pthread_kill(reader.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::write(writer, "late", 4), 4);
+  reader.join();
+  ::sigaction(SIGUSR1, &saved, nullptr);
+  ::close(writer);
+  fs_.close(h);
+  EXPECT_TRUE(done);
+  EXPECT_GE(interruptionsSeen(), 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buf, got), "late");
 }
 
 TEST_F(RealFiles, RenameRemoveListAndWritableDirectory) {

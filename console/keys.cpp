@@ -1,6 +1,7 @@
 #include "console/keys.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -263,23 +264,6 @@ bool isCsiFinal(uint8_t b) {
   return b >= 0x40 && b <= 0x7e;
 }
 
-// A byte that may follow a UTF-8 lead byte as its first continuation: the ranges exclude
-// overlong forms, surrogates and code points above U+10FFFF.
-bool validFirstContinuation(char32_t lead, uint8_t b) {
-  switch (lead) {
-    case 0xe0:
-      return b >= 0xa0 && b <= 0xbf;
-    case 0xed:
-      return b >= 0x80 && b <= 0x9f;
-    case 0xf0:
-      return b >= 0x90 && b <= 0xbf;
-    case 0xf4:
-      return b >= 0x80 && b <= 0x8f;
-    default:
-      return b >= 0x80 && b <= 0xbf;
-  }
-}
-
 }  // namespace
 
 void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
@@ -342,18 +326,21 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
     return;
   }
 
-  if (utf8Remaining_ > 0) {
-    if (validFirstContinuation(utf8Lead_, byte)) {
-      utf8Lead_ = 0;  // later continuations take the whole range
-      utf8Code_ = (utf8Code_ << 6) | (byte & 0x3f);
-      if (--utf8Remaining_ == 0) {
-        int cp = unicodeToCp437(utf8Code_);
-        if (cp >= 0) out.push_back({static_cast<uint8_t>(cp), 0});
+  if (utf8Have_ > 0) {
+    if (utf8Continues(utf8Bytes_[0], utf8Have_, byte)) {
+      utf8Bytes_[utf8Have_++] = byte;
+      if (utf8Have_ == utf8Length_) {
+        utf8Have_ = 0;
+        // A character that the PC set lacks types nothing.
+        const std::string code = screenCodes(
+            {reinterpret_cast<const char*>(utf8Bytes_), static_cast<std::size_t>(utf8Length_)},
+            Lacking::Drop);
+        if (!code.empty()) out.push_back({static_cast<uint8_t>(code[0]), 0});
       }
       return;
     }
     // An incomplete character is dropped; the byte that cut it short starts afresh.
-    utf8Remaining_ = 0;
+    utf8Have_ = 0;
   }
 
   if (byte == kEsc) {
@@ -366,18 +353,10 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
     out.push_back({8, 0});  // the Backspace of most terminals
   } else if (byte < 0x80) {
     out.push_back({byte, 0});
-  } else if (byte >= 0xc2 && byte <= 0xdf) {
-    utf8Lead_ = byte;
-    utf8Code_ = (byte & 0x1f);
-    utf8Remaining_ = 1;
-  } else if (byte >= 0xe0 && byte <= 0xef) {
-    utf8Lead_ = byte;
-    utf8Code_ = (byte & 0x0f);
-    utf8Remaining_ = 2;
-  } else if (byte >= 0xf0 && byte <= 0xf4) {
-    utf8Lead_ = byte;
-    utf8Code_ = (byte & 0x07);
-    utf8Remaining_ = 3;
+  } else if (const int length = utf8SequenceLength(byte)) {
+    utf8Bytes_[0] = byte;
+    utf8Have_ = 1;
+    utf8Length_ = length;
   }
   // Other bytes (stray continuations, C0, C1, F5-FF) are not UTF-8 and are dropped.
 }
@@ -423,7 +402,7 @@ int64_t KeyDecoder::deadline() const {
 void KeyDecoder::finish(std::vector<Key>& out) {
   // Input has ended, so nothing more can complete a sequence; an unfinished character of
   // UTF-8 is dropped.
-  utf8Remaining_ = 0;
+  utf8Have_ = 0;
   if (skippingString_) {
     skippingString_ = stringEsc_ = false;
   } else if (skippingSequence_) {

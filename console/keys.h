@@ -46,9 +46,9 @@ class KeyDecoder {
   bool skippingSequence_ = false;  // inside a parameter sequence that names no key
   bool skippingString_ = false;    // inside a report string (OSC, DCS, APC, PM)
   bool stringEsc_ = false;         // its last byte was an Esc, perhaps the start of ST
-  char32_t utf8Code_ = 0;
-  int utf8Remaining_ = 0;  // continuation bytes still due
-  uint8_t utf8Lead_ = 0;   // lead byte until the first continuation (which it restricts)
+  uint8_t utf8Bytes_[4] = {};      // a UTF-8 character under way
+  int utf8Have_ = 0;               // its bytes so far; 0: none under way
+  int utf8Length_ = 0;             // all of its bytes
 };
 
 }  // namespace con

@@ -51,11 +51,11 @@ std::string readEdited(std::size_t maxLength, bool echo) {
   };
   FlushReason reason = FlushReason::LineInput;
   for (;;) {
-    int key = detail::readKeyFor(reason, !line.empty());
+    int key = runtime::readKey(reason, !line.empty());
     reason = FlushReason::Echo;
     switch (key) {
       case 0:
-        detail::readKeyFor(FlushReason::Echo);  // the scan code of a special key: ignored
+        runtime::readKey(FlushReason::Echo);  // the scan code of a special key: ignored
         break;
       case kEnter:
         writeLineEnd();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
 
 namespace con {
 namespace {

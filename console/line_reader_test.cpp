@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/testing/fake_files.h"
 
 namespace con {
 namespace {

@@ -7,27 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/posix_io.h"
 #include "console/signals.h"
 
 namespace con {
-
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put > 0) {
-      data += put;
-      size -= static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait = {fd, POLLOUT, 0};
-      ::poll(&wait, 1, -1);
-    } else {
-      return put < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
 
 PipedBackend::PipedBackend(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd), output_([this](const char* data, std::size_t size) {
@@ -69,11 +52,11 @@ void PipedBackend::handleStopAndContinue() {
   if (signals::takeContinue()) takeKeysOneByOne();
 }
 
-void PipedBackend::flush(const Screen& screen, FlushReason why) {
-  output_.flush(screen, why);
+WriteResult PipedBackend::flush(const Screen& screen, FlushReason why) {
+  return {output_.flush(screen, why)};
 }
 
-void PipedBackend::finish(const Screen& screen, int) {
+WriteResult PipedBackend::finish(const Screen& screen, int) {
   if (terminalChanged_) {
     ::tcsetattr(inputFd_, TCSANOW, &savedTerminal_);
     terminalChanged_ = false;
@@ -82,7 +65,7 @@ void PipedBackend::finish(const Screen& screen, int) {
     signals::disarmEmergency();
     signals::uninstallTerminal();
   }
-  output_.finish(screen);
+  return {output_.finish(screen)};
 }
 
 // A line end in a script is Enter, whether it is LF, CR LF or CR. The end of the input adds

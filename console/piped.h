@@ -9,14 +9,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/piped_output.h"
 #include "console/screen.h"
 
 namespace con {
-
-// Writes all of data to fd, waiting where it would block; 0 or the errno of the failure.
-int writeAll(int fd, const char* data, std::size_t size);
 
 // Standard input and output when they are not one terminal. When standard input is a
 // terminal (output redirected), it is read key by key without echo, and keyPending sees it;
@@ -26,8 +23,9 @@ class PipedBackend : public Backend {
   explicit PipedBackend(int inputFd = 0, int outputFd = 1);
 
   void start(Screen& screen) override;
-  void flush(const Screen& screen, FlushReason why) override;
-  void finish(const Screen& screen, int exitCode) override;
+  WriteResult flush(const Screen& screen, FlushReason why) override;
+  WriteResult finish(const Screen& screen, int exitCode) override;
+  WriteResult takeWriteFailure() override { return {output_.takeFailure()}; }
   int readByte(int timeoutMs) override;
   bool interactive() const override { return inputIsTerminal_; }
   int64_t nowMs() override;

@@ -7,25 +7,6 @@
 namespace con {
 namespace {
 
-// A cell's UTF-8, padded to four bytes so that it can be copied in one go.
-struct alignas(8) Glyph {
-  char bytes[4];
-  uint8_t size;
-};
-
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> t{};
-    for (int code = 0; code < 256; ++code) {
-      const std::string_view utf8 = cp437ToUtf8(static_cast<uint8_t>(code));
-      std::memcpy(t[code].bytes, utf8.data(), utf8.size());
-      t[code].size = static_cast<uint8_t>(utf8.size());
-    }
-    return t;
-  }();
-  return table;
-}
-
 // Cells that show as a blank (code 0 draws as one).
 bool blank(uint8_t ch) {
   return ch == ' ' || ch == 0;
@@ -56,7 +37,7 @@ void PipedOutput::rowScrolledOut(const Row& row, int y) {
 
 void PipedOutput::appendRow(const Row& row) {
   if (used_ + kMaxRowBytes > kBufferSize) writeOut();
-  const auto& table = glyphs();
+  const auto& table = utf8Glyphs();
   char* out = buffer_.data() + used_;
   const int end = rowEnd(row);
   for (int x = 0; x < end; ++x) {
@@ -91,7 +72,7 @@ void PipedOutput::snapshot(const Screen& screen, bool atEnd) {
   shownVersion_ = screen.version();
 }
 
-void PipedOutput::flush(const Screen& screen, FlushReason why) {
+int PipedOutput::flush(const Screen& screen, FlushReason why) {
   if (why == FlushReason::Commit && screen.clearCount() == 0) {
     for (; committed_ < screen.cursorY(); ++committed_) appendRow(screen.row(committed_));
   }
@@ -104,6 +85,7 @@ void PipedOutput::flush(const Screen& screen, FlushReason why) {
     if (changed) snapshot(screen, false);
   }
   writeOut();
+  return takeFailure();
 }
 
 // Rows up to the cursor's, that one only when it holds something; and never drop text that
@@ -121,12 +103,13 @@ void PipedOutput::windowClearing(const Screen& screen) {
   if (screen.clearCount() == 0) finalRows(screen);
 }
 
-void PipedOutput::finish(const Screen& screen) {
+int PipedOutput::finish(const Screen& screen) {
   if (screen.clearCount() > 0)
     snapshot(screen, true);
   else
     finalRows(screen);
   writeOut();
+  return takeFailure();
 }
 
 void PipedOutput::writeOut() {
@@ -135,7 +118,7 @@ void PipedOutput::writeOut() {
   if (failed_ || size == 0) return;
   if (const int error = sink_(buffer_.data(), size)) {
     failed_ = true;  // nothing more is written, the error stop included
-    reportWriteFailure(error);
+    failure_ = error;
   }
 }
 

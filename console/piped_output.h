@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/screen.h"
 
 namespace con {
@@ -14,7 +14,9 @@ namespace con {
 // Turns the screen model into lines of text. Until the first clear, each row is written once,
 // when it is final: when it scrolls out, or at the end or the first clear. After a clear, rows that
 // scroll out of a window are written as they go, and every prompt that follows a change writes the
-// whole screen and then a line holding a form feed; the end writes the screen once more.
+// whole screen and then a line holding a form feed; the end writes the screen once more. A
+// commit before the first clear makes the rows above the cursor's row final. After a failed
+// write nothing more is written.
 class PipedOutput : public ScrollObserver {
  public:
   // Takes the bytes; returns 0 or an errno value.
@@ -23,8 +25,15 @@ class PipedOutput : public ScrollObserver {
   explicit PipedOutput(Sink sink);
 
   void start(Screen& screen);
-  void flush(const Screen& screen, FlushReason why);
-  void finish(const Screen& screen);
+  // Each returns the errno of a write that failed since the last call (told once), or 0.
+  int flush(const Screen& screen, FlushReason why);
+  int finish(const Screen& screen);
+  // The failure of a write made while rows scrolled out, told once; 0 when there is none.
+  int takeFailure() {
+    const int error = failure_;
+    failure_ = 0;
+    return error;
+  }
   void rowScrolledOut(const Row& row, int y) override;
   void windowClearing(const Screen& screen) override;
 
@@ -40,6 +49,7 @@ class PipedOutput : public ScrollObserver {
 
   Sink sink_;
   bool failed_ = false;
+  int failure_ = 0;    // the errno of the failed write, until it is told
   int committed_ = 0;  // rows at the top written before the first clear by commitOutput
   std::size_t used_ = 0;
   std::array<char, kBufferSize> buffer_;

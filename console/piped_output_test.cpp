@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
-
-#include "console/console.h"
+#include <vector>
 
 namespace con {
 namespace {
@@ -251,27 +250,15 @@ TEST(PipedOutputTest, FailedWriteIsReportedOnceAndNothingMoreIsWritten) {
     return EPIPE;
   });
   output.start(screen);
-  struct Stopped {
-    int error;
-  };
-  int reported = 0;
-  setWriteFailureHandler([&](int error) {
-    ++reported;
-    throw Stopped{error};
-  });
+  std::vector<int> reported;
   screen.write("text\r\n");
-  try {
-    output.flush(screen, FlushReason::Periodic);  // nothing buffered yet: no write
-    for (int i = 0; i < 30; ++i) screen.write("more\r\n");
-    output.flush(screen, FlushReason::Periodic);
-    ADD_FAILURE() << "the failure was not reported";
-  } catch (const Stopped& s) {
-    EXPECT_EQ(s.error, EPIPE);
-  }
-  output.finish(screen);
-  setWriteFailureHandler(nullptr);
+  reported.push_back(output.flush(screen, FlushReason::Periodic));  // nothing buffered: no write
+  for (int i = 0; i < 30; ++i) screen.write("more\r\n");
+  reported.push_back(output.flush(screen, FlushReason::Periodic));
+  reported.push_back(output.flush(screen, FlushReason::KeyWait));
+  reported.push_back(output.finish(screen));
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(reported, (std::vector<int>{0, EPIPE, 0, 0}));
 }
 
 }  // namespace

@@ -108,27 +108,6 @@ std::string sgrChange(const Pen& from, const Pen& to) {
   return a.size() <= b.size() ? a : b;
 }
 
-std::string_view glyph(uint8_t code, bool utf8) {
-  struct Glyphs {
-    std::array<std::string_view, 256> unicode;
-    std::array<char, 256> ascii;
-  };
-  static const Glyphs glyphs = [] {
-    Glyphs g;
-    for (int c = 0; c < 256; ++c) {
-      const auto u = cp437ToUtf8(static_cast<uint8_t>(c));
-      const bool control = u.empty() || static_cast<unsigned char>(u[0]) < 32 ||
-                           static_cast<unsigned char>(u[0]) == 127;
-      g.unicode[c] = control ? std::string_view("?") : u;
-      const char a = cp437ToAscii(static_cast<uint8_t>(c));
-      g.ascii[c] = (a < 32 || a > 126) ? '?' : a;
-    }
-    return g;
-  }();
-  if (utf8) return glyphs.unicode[code];
-  return std::string_view(&glyphs.ascii[code], 1);
-}
-
 TermView fullScreenView(int columns, int lines, uint8_t normalAttr) {
   TermView view;
   for (auto& row : view.rows) row.fill(blankCell(normalAttr));
@@ -187,9 +166,8 @@ std::string vertical(const TermView& view, int from, int to) {
   return down.size() < feeds.size() ? down : feeds;
 }
 
-// The shortest byte sequence that takes the cursor to (x, y).
+// The shortest byte sequence that takes the cursor to (x, y), from anywhere else.
 std::string cursorPath(const TermView& view, int x, int y) {
-  if (view.cursorX == x && view.cursorY == y) return {};
   std::string best;
   bool found = false;
   auto consider = [&](std::string s) {
@@ -226,8 +204,8 @@ class Writer {
 
   int width() const { return std::min(kScreenColumns, view_.columns); }
 
+  // Row y (0 to 24) can be drawn on the terminal.
   bool reachable(int y) const {
-    if (y < 0 || y >= kScreenRows) return false;
     if (view_.state[y] == TermView::RowState::Gone) return false;
     if (view_.relative) return view_.lowest - y <= view_.lines - 1;
     return y < view_.lines;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/screen.h"
 
 namespace con {
@@ -31,8 +32,6 @@ Pen penFor(uint8_t attr, uint8_t normalAttr, bool color);
 // The SGR sequence that turns pen `from` into `to` (empty when equal), the shorter of an
 // incremental change and a reset followed by the new pen.
 std::string sgrChange(const Pen& from, const Pen& to);
-// What the terminal gets for a cell's character: never a control byte.
-std::string_view glyph(uint8_t code, bool utf8);
 
 // What the terminal shows, as far as the writer knows, in model coordinates.
 struct TermView {

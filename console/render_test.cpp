@@ -9,189 +9,12 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/testing/terminal_emulator.h"
 
 namespace con {
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// A small terminal: the sequences the writer may send, with xterm's deferred wrap and
-// background-colour erase, and a scrollback so that inline output can be checked too.
-struct Emulator {
-  struct Cell {
-    std::string glyph = " ";
-    Pen pen;
-  };
-  int columns, lines;
-  std::vector<std::vector<Cell>> buffer;  // every line, scrollback included
-  int top = 0;                            // first visible line
-  int cx = 0, cy = 0;                     // cy is a line of `buffer`
-  bool wrapPending = false;
-  Pen pen;
-  bool cursorVisible = true;
-  int bells = 0;
-  std::vector<std::string> faults;
-
-  Emulator(int columns_, int lines_, int startLine = 0)
-      : columns(columns_), lines(lines_), buffer(lines_, std::vector<Cell>(columns_)) {
-    cy = startLine;
-  }
-
-  const Cell& at(int x, int line) const {
-    static const Cell blank;
-    if (line < 0 || line >= static_cast<int>(buffer.size())) return blank;
-    return buffer[line][x];
-  }
-
-  void lineFeed() {
-    if (cy == top + lines - 1) {
-      buffer.emplace_back(columns, Cell{" ", Pen{.bg = pen.bg}});
-      ++top;
-    }
-    ++cy;
-  }
-
-  void erase(int line, int from) {
-    for (int x = from; x < columns; ++x) buffer[line][x] = Cell{" ", Pen{.bg = pen.bg}};
-  }
-
-  void csi(std::string_view params, char final) {
-    const bool privateMode = !params.empty() && params[0] == '?';
-    if (privateMode) params.remove_prefix(1);
-    std::vector<int> n;
-    std::string cur;
-    for (char c : params) {
-      if (c == ';') {
-        n.push_back(cur.empty() ? 0 : std::stoi(cur));
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    n.push_back(cur.empty() ? 0 : std::stoi(cur));
-    auto count = [&](std::size_t i) { return i < n.size() && n[i] > 0 ? n[i] : 1; };
-    if (privateMode) {
-      if (n[0] == 25 && (final == 'h' || final == 'l'))
-        cursorVisible = final == 'h';
-      else
-        faults.push_back("unknown private mode");
-      return;
-    }
-    switch (final) {
-      case 'A':
-        cy = std::max(top, cy - count(0));
-        break;
-      case 'B':
-        cy = std::min(top + lines - 1, cy + count(0));
-        break;
-      case 'C':
-        cx = std::min(columns - 1, cx + count(0));
-        break;
-      case 'D':
-        cx = std::max(0, cx - count(0));
-        break;
-      case 'H':
-        cy = top + std::min(lines, count(0)) - 1;
-        cx = std::min(columns, count(1)) - 1;
-        break;
-      case 'K':
-        if (n[0] != 0) faults.push_back("EL other than 0");
-        erase(cy, cx);
-        break;
-      case 'J':
-        if (n[0] == 2) {
-          for (int l = top; l < top + lines; ++l) erase(l, 0);
-        } else if (n[0] == 0) {
-          erase(cy, cx);
-          for (int l = cy + 1; l < top + lines; ++l) erase(l, 0);
-        } else {
-          faults.push_back("ED other than 0 and 2");
-        }
-        break;
-      case 'm':
-        for (int p : n) {
-          if (p == 0)
-            pen = Pen{};
-          else if (p == 1)
-            pen.bold = true;
-          else if (p == 22)
-            pen.bold = false;
-          else if (p == 5)
-            pen.blink = true;
-          else if (p == 25)
-            pen.blink = false;
-          else if (p == 7)
-            pen.reverse = true;
-          else if (p == 27)
-            pen.reverse = false;
-          else if (p >= 30 && p <= 37)
-            pen.fg = static_cast<int8_t>(p - 30);
-          else if (p >= 90 && p <= 97)
-            pen.fg = static_cast<int8_t>(p - 90 + 8);
-          else if (p == 39)
-            pen.fg = -1;
-          else if (p >= 40 && p <= 47)
-            pen.bg = static_cast<int8_t>(p - 40);
-          else if (p == 49)
-            pen.bg = -1;
-          else
-            faults.push_back("unknown SGR " + std::to_string(p));
-        }
-        break;
-      default:
-        faults.push_back(std::string("unknown CSI ") + final);
-    }
-    if (final != 'm' && final != 'K' && final != 'J') wrapPending = false;
-  }
-
-  void print(std::string g) {
-    if (wrapPending) {
-      cx = 0;
-      lineFeed();
-      wrapPending = false;
-    }
-    buffer[cy][cx] = Cell{std::move(g), pen};
-    if (cx == columns - 1)
-      wrapPending = true;
-    else
-      ++cx;
-  }
-
-  void feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-          faults.push_back("lone ESC");
-          return;
-        }
-        std::size_t j = i + 2;
-        while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7e)) ++j;
-        if (j >= bytes.size()) {
-          faults.push_back("unterminated CSI");
-          return;
-        }
-        csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
-        i = j + 1;
-      } else if (b == '\r') {
-        cx = 0, wrapPending = false, ++i;
-      } else if (b == '\n') {
-        lineFeed(), wrapPending = false, ++i;
-      } else if (b == '\b') {
-        if (cx > 0) --cx;
-        wrapPending = false, ++i;
-      } else if (b == '\a') {
-        ++bells, ++i;
-      } else if (b < 32 || b == 127) {
-        faults.push_back("control byte " + std::to_string(b));
-        ++i;
-      } else {
-        const std::size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        print(std::string(bytes.substr(i, len)));
-        i += len;
-      }
-    }
-  }
-};
+using Emulator = testing::TerminalEmulator;
 
 // Expects the emulator's lines from `firstLine` on to show model rows from `firstRow` on.
 void expectShows(const Emulator& term, const Screen& model, const RenderStyle& style, int firstLine,
@@ -200,7 +23,7 @@ void expectShows(const Emulator& term, const Screen& model, const RenderStyle& s
     for (int x = 0; x < std::min(kScreenColumns, term.columns); ++x) {
       const Cell& c = model.at(x, y);
       const auto& shown = term.at(x, firstLine + y - firstRow);
-      ASSERT_EQ(shown.glyph, glyph(c.ch, style.utf8)) << where << " cell " << x << "," << y;
+      ASSERT_EQ(shown.glyph(), glyph(c.ch, style.utf8)) << where << " cell " << x << "," << y;
       ASSERT_TRUE(shown.pen == penFor(c.attr, model.normalAttribute(), style.color))
           << where << " pen of cell " << x << "," << y;
     }
@@ -266,24 +89,6 @@ TEST(SgrChange, PicksTheShorterOfStepAndReset) {
       {Pen{.fg = 1, .bg = 0}, Pen{.bold = true}, "\x1b[0;1m"},
   };
   for (const Case& c : cases) EXPECT_EQ(sgrChange(c.from, c.to), c.bytes);
-}
-
-TEST(Glyph, NeverAControlByte) {
-  for (bool utf8 : {true, false})
-    for (int code = 0; code < 256; ++code) {
-      const std::string_view g = glyph(static_cast<uint8_t>(code), utf8);
-      ASSERT_FALSE(g.empty());
-      for (char ch : g) {
-        const auto b = static_cast<unsigned char>(ch);
-        ASSERT_TRUE(b >= 32 && b != 127) << "code " << code;
-        if (!utf8) {
-          ASSERT_LT(b, 128) << "code " << code;
-        }
-      }
-    }
-  EXPECT_EQ(glyph(27, true), "←");
-  EXPECT_EQ(glyph(201, true), "╔");
-  EXPECT_EQ(glyph('A', false), "A");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -643,7 +448,7 @@ TEST(Render, RandomInlineOutputLandsOnItsLines) {
       expectShows(term, run.model, run.style, modelTop, 0, kScreenRows, where);
       for (std::size_t i = 0; i < leftRows.size(); ++i)
         for (int x = 0; x < std::min(columns, kScreenColumns); ++x)
-          ASSERT_EQ(term.at(x, startLine + static_cast<int>(i)).glyph,
+          ASSERT_EQ(term.at(x, startLine + static_cast<int>(i)).glyph(),
                     glyph(leftRows[i][x].ch, run.style.utf8))
               << where << " scrolled row " << i;
       if (run.model.cursorVisible()) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/testing.h"
+#include "console/testing/expect.h"
 
 namespace con {
 namespace {

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstring>
 
-#include "console/piped.h"
+#include "console/platform.h"
+#include "console/posix_io.h"
 #include "console/signals.h"
 
 namespace con {
@@ -57,8 +57,8 @@ bool localeIsUtf8() {
 
 }  // namespace
 
-bool terminalUsable(int inputFd, int outputFd) {
-  return ::isatty(inputFd) == 1 && ::isatty(outputFd) == 1 && environment("TERM") != "dumb";
+bool terminalUsable(int inputFd, int outputFd, std::string_view term) {
+  return ::isatty(inputFd) == 1 && ::isatty(outputFd) == 1 && term != "dumb";
 }
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd)
@@ -83,6 +83,7 @@ void TerminalBackend::querySize(int& columns, int& lines) const {
 void TerminalBackend::start(Screen& screen) {
   screen_ = &screen;
   outputDead_ = hungUp_ = false;
+  failure_ = {};
   inputStart_ = inputEnd_ = 0;
   const RenderStyle style{.utf8 = localeIsUtf8(), .color = environment("NO_COLOR").empty()};
   int columns = 0, lines = 0;
@@ -151,10 +152,12 @@ void TerminalBackend::send(std::string& bytes) {
     if (error == EIO) {
       // The terminal hung up: the program ends as on SIGHUP.
       outputDead_ = hungUp_ = true;
+      failure_.hungUp = true;
     } else if (error != 0) {
+      // The terminal is left usable before the error stop is written.
       outputDead_ = true;
       undoAll();
-      reportWriteFailure(error);
+      failure_.error = error;
     }
   }
   bytes.clear();
@@ -168,15 +171,20 @@ void TerminalBackend::paintNow() {
   send(out);
 }
 
-void TerminalBackend::flush(const Screen&, FlushReason why) {
-  handleSignals();
-  if (hungUp_) exitProgram(128 + SIGHUP);
-  if (why == FlushReason::Periodic && nowMs() - lastWriteMs_ < kPeriodicWriteMs) return;
-  paintNow();
-  if (hungUp_) exitProgram(128 + SIGHUP);
+WriteResult TerminalBackend::takeWriteFailure() {
+  const WriteResult failure = failure_;
+  failure_ = {};
+  return failure;
 }
 
-void TerminalBackend::finish(const Screen& screen, int) {
+WriteResult TerminalBackend::flush(const Screen&, FlushReason why) {
+  handleSignals();
+  if (!hungUp_ && (why != FlushReason::Periodic || nowMs() - lastWriteMs_ >= kPeriodicWriteMs))
+    paintNow();
+  return takeWriteFailure();
+}
+
+WriteResult TerminalBackend::finish(const Screen& screen, int) {
   if (screen_ && !outputDead_) {
     handleSignals();
     std::string out;
@@ -185,6 +193,7 @@ void TerminalBackend::finish(const Screen& screen, int) {
   }
   undoAll();
   screen_ = nullptr;
+  return takeWriteFailure();
 }
 
 void TerminalBackend::suspend(bool fromKeyboard) {
@@ -252,6 +261,7 @@ int TerminalBackend::readByte(int timeoutMs) {
     if (ready < 0) {
       if (errno == EINTR) return kNoByte;
       hungUp_ = outputDead_ = true;
+      failure_.hungUp = true;
       return kEndOfInput;
     }
     if (wakeFd >= 0 && fds[1].revents) {
@@ -269,6 +279,7 @@ int TerminalBackend::readByte(int timeoutMs) {
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     // End of input or a read error: the terminal is gone, as on SIGHUP.
     hungUp_ = outputDead_ = true;
+    failure_.hungUp = true;
     return kEndOfInput;
   }
 }
@@ -291,7 +302,6 @@ void TerminalBackend::sleepMs(int ms) {
 
 bool TerminalBackend::takeBreakRequest() {
   handleSignals();
-  if (hungUp_) exitProgram(128 + SIGHUP);
   return signals::takeInterrupt();
 }
 

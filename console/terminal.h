@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/painter.h"
 #include "console/screen.h"
 
 namespace con {
 
-// Standard input and output are one terminal, and TERM does not say it cannot show this.
-bool terminalUsable(int inputFd = 0, int outputFd = 1);
+// Input and output are one terminal, and TERM does not say it cannot show this.
+bool terminalUsable(int inputFd, int outputFd, std::string_view term);
 
 class TerminalBackend : public Backend, private ScrollObserver {
  public:
@@ -24,8 +25,9 @@ class TerminalBackend : public Backend, private ScrollObserver {
   ~TerminalBackend() override;
 
   void start(Screen& screen) override;
-  void flush(const Screen& screen, FlushReason why) override;
-  void finish(const Screen& screen, int exitCode) override;
+  WriteResult flush(const Screen& screen, FlushReason why) override;
+  WriteResult finish(const Screen& screen, int exitCode) override;
+  WriteResult takeWriteFailure() override;
   int readByte(int timeoutMs) override;
   bool interactive() const override { return true; }
   int keyboardFd() const override { return inputFd_; }
@@ -55,7 +57,8 @@ class TerminalBackend : public Backend, private ScrollObserver {
   // What was switched on, each with its undo, run in reverse on the way out.
   std::vector<std::function<void()>> undo_;
   bool outputDead_ = false;  // a failed write or a hangup: nothing more is written
-  bool hungUp_ = false;      // the terminal is gone: the program ends with 129
+  bool hungUp_ = false;      // the terminal is gone: nothing more is read
+  WriteResult failure_;      // the failed write or the hangup, until it is told
   int64_t lastWriteMs_ = -1;
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   uint8_t input_[256];

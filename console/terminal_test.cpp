@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "console/console.h"
@@ -96,12 +95,9 @@ TEST(TerminalBackend, UsableOnlyOnATerminalThatIsNotDumb) {
       {"dumb", pty.slave, pty.slave, false},   {"xterm", pipeFds[0], pty.slave, false},
       {"xterm", pty.slave, pipeFds[1], false},
   };
-  for (const Case& c : cases) {
-    const std::map<std::string, std::string> env = {{"TERM", c.term}};
-    setEnvironmentForTests(&env);
-    EXPECT_EQ(terminalUsable(c.in, c.out), c.usable) << c.term << " " << c.in << " " << c.out;
-  }
-  setEnvironmentForTests(nullptr);
+  for (const Case& c : cases)
+    EXPECT_EQ(terminalUsable(c.in, c.out, c.term), c.usable)
+        << c.term << " " << c.in << " " << c.out;
   close(pipeFds[0]);
   close(pipeFds[1]);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "console/runtime.h"
 #include "console/win32_errors.h"
 #include "console/win32_text.h"
 
@@ -123,10 +124,11 @@ void ConsoleBackend::send(std::string& bytes) {
   if (!outputDead_ && !bytes.empty()) {
     if (const uint32_t error = host_.writeConsole(toUtf16(bytes))) {
       outputDead_ = true;
-      // A console that is going away takes nothing more; the closing ends the program.
+      // A console that is going away takes nothing more; the closing ends the program. Else
+      // the console is left usable before the error stop is written.
       if (!host_.closing()) {
         restoreModes();
-        reportWriteFailure(linuxErrno(error));
+        failure_.error = linuxErrno(error);
       }
     }
   }
@@ -150,14 +152,22 @@ void ConsoleBackend::checkSize() {
   paintNow();
 }
 
-void ConsoleBackend::flush(const Screen&, FlushReason why) {
-  if (host_.closing()) exitProgram(kClosedExitCode);
-  if (why == FlushReason::Periodic && host_.nowMs() - lastWriteMs_ < kPeriodicWriteMs) return;
-  paintNow();
+WriteResult ConsoleBackend::takeWriteFailure() {
+  WriteResult failure = failure_;
+  failure_ = {};
+  failure.hungUp = failure.hungUp || host_.closing();
+  return failure;
 }
 
-void ConsoleBackend::finish(const Screen& screen, int) {
-  if (screen_ && !outputDead_) {
+WriteResult ConsoleBackend::flush(const Screen&, FlushReason why) {
+  if (!host_.closing() &&
+      (why != FlushReason::Periodic || host_.nowMs() - lastWriteMs_ >= kPeriodicWriteMs))
+    paintNow();
+  return takeWriteFailure();
+}
+
+WriteResult ConsoleBackend::finish(const Screen& screen, int) {
+  if (screen_ && !outputDead_ && !host_.closing()) {
     std::string out;
     painter_.finish(screen, out);
     send(out);
@@ -165,6 +175,7 @@ void ConsoleBackend::finish(const Screen& screen, int) {
   if (screen_) screen_->setScrollObserver(nullptr);
   screen_ = nullptr;
   restoreModes();
+  return takeWriteFailure();
 }
 
 int ConsoleBackend::readByte(int timeoutMs) {
@@ -181,7 +192,6 @@ void ConsoleBackend::takeKeys(std::vector<Key>& out) {
 }
 
 bool ConsoleBackend::takeBreakRequest() {
-  if (host_.closing()) exitProgram(kClosedExitCode);
   const bool requested = breakSeen_ || host_.takeBreak();
   breakSeen_ = false;
   return requested;
@@ -217,15 +227,18 @@ void PipedBackend::start(Screen& screen) {
   output_.start(screen);
 }
 
-void PipedBackend::flush(const Screen& screen, FlushReason why) {
-  if (host_.closing()) exitProgram(kClosedExitCode);
-  output_.flush(screen, why);
+WriteResult PipedBackend::takeWriteFailure() {
+  return {output_.takeFailure(), host_.closing()};
 }
 
-void PipedBackend::finish(const Screen& screen, int) {
+WriteResult PipedBackend::flush(const Screen& screen, FlushReason why) {
+  return {output_.flush(screen, why), host_.closing()};
+}
+
+WriteResult PipedBackend::finish(const Screen& screen, int) {
   modes_.restore(host_);
   host_.disarmEmergency();
-  output_.finish(screen);
+  return {output_.finish(screen), host_.closing()};
 }
 
 int PipedBackend::readConsoleKeys(int timeoutMs) {
@@ -253,7 +266,6 @@ void PipedBackend::takeKeys(std::vector<Key>& out) {
 }
 
 bool PipedBackend::takeBreakRequest() {
-  if (host_.closing()) exitProgram(kClosedExitCode);
   const bool requested = breakSeen_ || host_.takeBreak();
   breakSeen_ = false;
   return requested;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/keys.h"
 #include "console/painter.h"
 #include "console/piped_output.h"
@@ -74,7 +74,8 @@ Host& systemHost();
 // to anything else; 0 or the Windows error.
 uint32_t writeStandardHandle(int stream, std::string_view data);
 
-// The exit code when the console goes away (closed, logoff, shutdown), as SIGHUP on Linux.
+// The exit code when the console goes away (closed, logoff, shutdown), as SIGHUP on Linux;
+// the backends report it as a hangup, on which the runtime ends the program so.
 constexpr int kClosedExitCode = 129;
 
 // Console modes changed bit by bit from what was found, so that Quick Edit, the extended flags
@@ -99,9 +100,12 @@ class ConsoleBackend : public Backend, private ScrollObserver {
  public:
   explicit ConsoleBackend(Host& host);
 
+  // A console without virtual-terminal processing gets its one line here, and the program
+  // ends with 1 before it starts.
   void start(Screen& screen) override;
-  void flush(const Screen& screen, FlushReason why) override;
-  void finish(const Screen& screen, int exitCode) override;
+  WriteResult flush(const Screen& screen, FlushReason why) override;
+  WriteResult finish(const Screen& screen, int exitCode) override;
+  WriteResult takeWriteFailure() override;
   int readByte(int timeoutMs) override;
   void takeKeys(std::vector<Key>& out) override;
   bool interactive() const override { return true; }
@@ -128,6 +132,7 @@ class ConsoleBackend : public Backend, private ScrollObserver {
   bool outputDead_ = false;
   bool inputGone_ = false;
   bool breakSeen_ = false;
+  WriteResult failure_;  // until it is told
   int64_t lastWriteMs_ = -1;
 };
 
@@ -138,8 +143,9 @@ class PipedBackend : public Backend {
   PipedBackend(Host& host, bool inputIsConsole, bool outputIsConsole);
 
   void start(Screen& screen) override;
-  void flush(const Screen& screen, FlushReason why) override;
-  void finish(const Screen& screen, int exitCode) override;
+  WriteResult flush(const Screen& screen, FlushReason why) override;
+  WriteResult finish(const Screen& screen, int exitCode) override;
+  WriteResult takeWriteFailure() override;
   int readByte(int timeoutMs) override;
   void takeKeys(std::vector<Key>& out) override;
   bool interactive() const override { return inputIsConsole_; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -350,9 +351,9 @@ class Win32FileSystem : public FileSystem {
 
 }  // namespace
 
-FileSystem& realFileSystem() {
-  static Win32FileSystem fs;
-  return fs;
+// Windows' calls are not cut short by signals: nothing is ever interrupted.
+std::unique_ptr<FileSystem> realFileSystem(std::function<void()>) {
+  return std::make_unique<Win32FileSystem>();
 }
 
 }  // namespace con

@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/support.h"
 
 namespace con {
 namespace {
@@ -35,7 +36,8 @@ class Win32Files : public ::testing::Test, public con::testing::TempDir {
     ASSERT_EQ(fs_.close(h), 0);
   }
 
-  FileSystem& fs_ = realFileSystem();
+  std::unique_ptr<FileSystem> owned_ = realFileSystem(nullptr);
+  FileSystem& fs_ = *owned_;
 };
 
 // Errors are the numbers Linux gives for the same cause.

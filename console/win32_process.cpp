@@ -1,5 +1,5 @@
 // Process set-up on Windows: the backend for the standard handles, the wide command line and
-// environment as UTF-8, and the clock.
+// environment as UTF-8, and the host platform.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <fcntl.h>
@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/files.h"
+#include "console/platform.h"
+#include "console/process.h"
+#include "console/runtime.h"
 #include "console/signals.h"
 #include "console/win32_console.h"
 #include "console/win32_errors.h"
@@ -29,11 +33,34 @@ bool isConsole(DWORD standardHandle) {
   return GetConsoleMode(GetStdHandle(standardHandle), &mode) != FALSE;
 }
 
-}  // namespace
-
-int64_t steadyClockMs() {
-  return static_cast<int64_t>(GetTickCount64());
+std::string environmentVariable(const std::string& name) {
+  const std::u16string wideName = win32::toUtf16(name);
+  const auto* key = reinterpret_cast<const wchar_t*>(wideName.c_str());
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetEnvironmentVariableW(key, value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) return {};
+    if (length < value.size()) {
+      value.resize(length);
+      return win32::toUtf8(units(value.c_str()));
+    }
+    value.resize(length);  // the size it needs, with its terminating zero
+  }
 }
+
+// The program file's name without ".exe", for the console's own messages.
+std::string programName() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::string name = win32::toUtf8(std::u16string_view(reinterpret_cast<char16_t*>(path), length));
+  name = name.substr(name.find_last_of("\\/") + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
+
+}  // namespace
 
 // Each standard handle decides for itself: the console backend only where both are the
 // console, else the piped backend, which still reads the console's keys or writes to it.
@@ -55,6 +82,7 @@ Backend& standardBackend() {
 // command line is split as the C runtime splits it, and each argument turned into UTF-8. Any
 // other argv (a test's) is UTF-8 already.
 std::vector<std::string> programArguments(int argc, char** argv) {
+  setProgramName(programName());
   if (argv != __argv) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -73,38 +101,18 @@ std::string errorText(int error) {
   return win32::linuxErrorText(error);
 }
 
-std::string hostEnvironment(const std::string& name) {
-  const std::u16string wideName = win32::toUtf16(name);
-  const auto* key = reinterpret_cast<const wchar_t*>(wideName.c_str());
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetEnvironmentVariableW(key, value.data(), static_cast<DWORD>(value.size()));
-    if (length == 0) return {};
-    if (length < value.size()) {
-      value.resize(length);
-      return win32::toUtf8(units(value.c_str()));
-    }
-    value.resize(length);  // the size it needs, with its terminating zero
-  }
-}
-
-std::string programName() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::string name = win32::toUtf8(std::u16string_view(reinterpret_cast<char16_t*>(path), length));
-  name = name.substr(name.find_last_of("\\/") + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
-    name.resize(name.size() - 4);
-  return name;
-}
-
 // Windows' files do not make an open wait for a peer, so nothing calls this with a handle to
 // wait for; a wait for the time alone is a delay that acts on keys and a Ctrl-Break.
-bool waitReadable(int, int timeoutMs) {
-  if (timeoutMs > 0) delayMs(timeoutMs);
+bool runtime::waitReadable(int, int timeoutMs) {
+  if (timeoutMs > 0) delay(timeoutMs);
   checkBreak();
   return false;
+}
+
+const Platform& hostPlatform() {
+  static const std::unique_ptr<FileSystem> files = realFileSystem(nullptr);
+  static const Platform host{files.get(), environmentVariable};
+  return host;
 }
 
 namespace signals {

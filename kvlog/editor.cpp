@@ -8,7 +8,7 @@ namespace kvlog {
 
 namespace {
 
-constexpr uint8_t kBell = 7;
+using con::kBell;
 
 // The next key, whole, kept in KeyChar.
 uint8_t readKeyChar() {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/testing.h"
+#include "console/testing/expect.h"
 #include "kvlog/kvlog.h"
 
 namespace kvlog {

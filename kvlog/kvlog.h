@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "kvlog/log_line.h"
 
 namespace con {
@@ -15,14 +16,35 @@ class FileSystem;
 
 namespace kvlog {
 
-// One tally slot: a value as the scan cut it, and how many entries carry it.
-struct TallySlot {
-  std::string name;
-  uint32_t count = 0;
-};
-
 // Tally names are at most this long (the tables use 6, 10 and 7).
 constexpr std::size_t kTallyNameMax = 11;
+
+// A tally name held in its slot: its bytes, zeros behind them, and its length in the last
+// byte, so that a slot is 16 bytes and a log of a million calls keeps its tally small.
+struct TallyName {
+  char bytes[kTallyNameMax] = {};
+  uint8_t length = 0;
+
+  TallyName() = default;
+  TallyName(std::string_view text);  // cut to kTallyNameMax
+  TallyName(const std::string& text) : TallyName(std::string_view(text)) {}
+  TallyName(const char* text) : TallyName(std::string_view(text)) {}
+  bool empty() const { return length == 0; }
+  std::size_t size() const { return length; }
+  operator std::string_view() const { return {bytes, length}; }
+  operator std::string() const { return {bytes, length}; }
+  // A friend found only beside a TallyName, so that it never takes over comparisons of
+  // strings through the constructors above.
+  friend bool operator==(const TallyName& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+};
+
+// One tally slot: a value as the scan cut it, and how many entries carry it.
+struct TallySlot {
+  TallyName name;
+  uint32_t count = 0;
+};
 
 // A tally table: slots in the order in which their values first appeared in the log,
 // with a hash index beside them so that finding a value does not walk the table.
@@ -30,15 +52,21 @@ struct Tally {
   explicit Tally(std::size_t maxNameLength) : maxName(maxNameLength) {}
   std::size_t maxName;  // longer values are cut to this (at most kTallyNameMax)
   std::vector<TallySlot> slots;
-  // Open addressing over slots; a power of two in size and at least twice the slots. A bucket
-  // holds its name packed into a word and a half (the length in the top byte), so that
-  // finding a value compares words instead of strings.
+  // Open addressing over slots, a cache line of 16 buckets at a time: a bucket is a slot's
+  // position + 1 (0 for a free bucket) under a tag of its name's hash. A power of two of
+  // groups, with more than twice as many buckets as slots. Empty after the load: it serves
+  // counting only, and is built again from the slots when counting goes on.
+  struct alignas(64) BucketGroup {
+    uint32_t buckets[16] = {};
+  };
+  std::vector<BucketGroup> index;
+  // A name packed into a word and a half as a slot holds it (the length in the top byte), so
+  // that finding a value compares words instead of strings; with its slot's position + 1.
   struct Bucket {
     uint64_t low = 0;
     uint32_t high = 0;
-    uint32_t slot = 0;  // position in slots + 1; 0 for a free bucket
+    uint32_t slot = 0;
   };
-  std::vector<Bucket> index;
   Bucket last;  // the value counted last (a log repeats dates and channels in runs)
 };
 
@@ -105,12 +133,8 @@ void upcaseChar(char& c);
 std::size_t characterLength(std::string_view text);
 // upcaseChar on each character of text; a character that the PC set lacks keeps its bytes.
 void upcaseText(std::string& text);
-// Host text (a command word, KVDIR, a directory entry) in the screen's characters: each UTF-8
-// character that the PC set has becomes its code, as typing it gives; a character that the
-// set lacks, and a byte that is not UTF-8, keeps its bytes.
-std::string screenForm(std::string_view text);
 // The letters-only rule for keys at y/n and letter prompts: a to z become A to Z, nothing else.
-uint8_t lettersOnlyUpper(int key);
+using con::lettersOnlyUpper;
 
 // The credit line: its stored (scrambled) form, the check of that form, and the readable text.
 std::string_view storedCreditLine();

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/testing.h"
+#include "console/testing/expect.h"
 #include "kvlog/kvlog.h"
 
 namespace kvlog {

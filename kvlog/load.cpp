@@ -10,15 +10,11 @@ namespace kvlog {
 
 namespace {
 
-constexpr int kExitError = 1;
+using con::kBell;
+using con::kExitError;
 constexpr uint8_t kProgressMark = 4;  // a diamond
-constexpr uint8_t kBell = 7;
-
-void bright(std::string_view text) {
-  con::brightOn();
-  con::write(text);
-  con::normalAttr();
-}
+constexpr uint8_t kMarkEvery = 30;
+constexpr uint32_t kSuspectLimit = 6;
 
 void closeLog() {
   if (kv.LogFile >= 0) con::fileSystem().close(kv.LogFile);
@@ -88,7 +84,7 @@ void loadLog(std::string& path, LoadForm form) {
   }
   for (std::size_t i = 0; i < listed; ++i) {
     con::write(" : ");
-    bright(kv.SearchCallList[i]);
+    con::writeBright(kv.SearchCallList[i]);
   }
   if (listed == 0) con::write(" : None.");
   con::writeLineEnd();

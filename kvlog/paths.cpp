@@ -22,29 +22,6 @@ std::string upcased(std::string_view text) {
   return result;
 }
 
-}  // namespace
-
-std::string screenForm(std::string_view name) {
-  std::string result;
-  for (std::size_t i = 0; i < name.size();) {
-    std::size_t length = 1;
-    char code = name[i];
-    for (int c = 128; c < 256 && static_cast<uint8_t>(name[i]) >= 128; ++c) {
-      const std::string_view utf8 = con::cp437ToUtf8(static_cast<uint8_t>(c));
-      if (name.substr(i, utf8.size()) == utf8) {
-        code = static_cast<char>(c);
-        length = utf8.size();
-        break;
-      }
-    }
-    result += code;
-    i += length;
-  }
-  return result;
-}
-
-namespace {
-
 // The entry of `directory` that is `name` exactly, or else the first (in byte order) whose
 // upper-cased form, as host bytes or as typed on screen, is `name`; empty when there is none.
 std::string findEntry(con::FileSystem& fs, const std::string& directory, std::string_view name) {
@@ -54,7 +31,8 @@ std::string findEntry(con::FileSystem& fs, const std::string& directory, std::st
   std::vector<std::string> names;
   if (fs.listDirectory(directory.empty() ? "." : directory, &names) != 0) return {};
   for (const std::string& entry : names) {
-    if (upcased(entry) == name || upcased(screenForm(entry)) == name) return entry;
+    if (upcased(entry) == name || upcased(con::screenCodes(entry, con::Lacking::KeepBytes)) == name)
+      return entry;
   }
   return {};
 }
@@ -123,22 +101,8 @@ void upcaseChar(char& c) {
 
 std::size_t characterLength(std::string_view text) {
   if (text.empty()) return 0;
-  const auto lead = static_cast<uint8_t>(text[0]);
-  const std::size_t length = lead > 0xF4    ? 0
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC2 ? 2
-                                            : 0;
-  if (length == 0 || text.size() < length) return 1;
-  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below: an overlong form
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return 1;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
-  return con::unicodeToCp437(code) < 0 ? length : 1;
+  const con::Utf8Char c = con::decodeUtf8(text);
+  return c.length > 0 && con::unicodeToCp437(c.code) < 0 ? c.length : 1;
 }
 
 void upcaseText(std::string& text) {

@@ -5,6 +5,9 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/headless.h"
+#include "console/testing/support.h"
 #include "kvlog/kvlog.h"
 
 namespace kvlog {
@@ -29,9 +32,20 @@ class PathsTest : public ::testing::Test {
     fs.addFile("/home/ÉTÉé/log.kv", "in both");
     fs.addFile("/home/Łódź/log.kv", "letters that the PC set lacks");
     fs.addFile("/home/K\xf6ln/log.kv", "in Latin-1");
-    con::setFileSystemForTests(&fs);
   }
-  void TearDown() override { con::setFileSystemForTests(nullptr); }
+  // openLog on the fake, as the program would call it.
+  int openOnFake(const std::string& path, int* handle) {
+    con::HeadlessBackend backend(false);
+    int error = -1;
+    con::run(
+        backend,
+        [&] {
+          error = openLog(path, handle);
+          return 0;
+        },
+        con::testing::platformOf(&fs));
+    return error;
+  }
 
   con::FakeFileSystem fs;
 };
@@ -92,7 +106,7 @@ TEST_F(PathsTest, OnlyARegularFileIsALog) {
   };
   for (const Case& c : cases) {
     int handle = -1;
-    const int error = openLog(c.path, &handle);
+    const int error = openOnFake(c.path, &handle);
     EXPECT_EQ(error == 0, c.opens) << c.path;
     if (error == 0) {
       EXPECT_GE(handle, 0);
@@ -101,7 +115,7 @@ TEST_F(PathsTest, OnlyARegularFileIsALog) {
   }
   // A NUL cannot reach the host: the path must not be taken as the part before it.
   int handle = -1;
-  EXPECT_NE(openLog(std::string("/KV/LOG.KV\0X", 12), &handle), 0);
+  EXPECT_NE(openOnFake(std::string("/KV/LOG.KV\0X", 12), &handle), 0);
   EXPECT_EQ(fs.openHandles(), 0);
 }
 

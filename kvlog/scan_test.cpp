@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 
 namespace kvlog {
 namespace {
 
-using fixture::entryLine;
+using fixtures::entryLine;
 
 std::string withBlankAt(std::string line, std::size_t column) {
   for (char& c : line) {
@@ -153,7 +154,7 @@ TEST(ScanLog, LineEnds) {
 }
 
 TEST(ScanLog, TalliesEachEntry) {
-  const std::string log = fixture::heading() + entryLine("12/31/91", "144.650", '<', "PA3ABC-1") +
+  const std::string log = fixtures::heading() + entryLine("12/31/91", "144.650", '<', "PA3ABC-1") +
                           "\r\n" + entryLine("31.12.91", "430.675", '>', "ON4XY") + "\r\n" +
                           entryLine("12/31/91", "144.650", '<', " ") + "\r\n" +
                           entryLine("01/01/92", "430.675", '>', "PA3ABC-2") + "\r\n";

@@ -26,11 +26,7 @@ class OpenLog {
   con::FileHandle handle_;
 };
 
-void writeBright(std::string_view text) {
-  con::brightOn();
-  con::write(text);
-  con::normalAttr();
-}
+using con::writeBright;
 
 void writeSummary(uint32_t found) {
   con::writeLineEnd();
@@ -49,7 +45,7 @@ void writeLogTrouble(std::string_view what, const std::string& path) {
   con::write(what);
   con::write(path);
   con::write(" !");
-  con::writeChar(7);
+  con::writeChar(con::kBell);
   con::writeLineEnd();
 }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
 
 namespace {
@@ -255,10 +256,11 @@ int itemSearch(const std::vector<std::string>&) {
 class RowClock : public con::HeadlessBackend {
  public:
   RowClock() : HeadlessBackend(true) {}
-  void flush(const con::Screen& screen, con::FlushReason why) override {
+  con::WriteResult flush(const con::Screen& screen, con::FlushReason why) override {
     HeadlessBackend::flush(screen, why);
     if (why == con::FlushReason::Periodic && screen.window().top == 3 && screen.cursorX() == 0)
       sleepMs(1);
+    return {};
   }
 };
 

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 
 namespace kvlog {
 namespace {
@@ -17,7 +19,7 @@ namespace {
 using con::testing::expectScreen;
 using con::testing::rowAttributes;
 using con::testing::RunResult;
-using fixture::entryLine;
+using fixtures::entryLine;
 using Picture = std::vector<std::string>;
 
 const char* const kCredit = "KVlog (C) 1992 KVcrew.";
@@ -29,7 +31,7 @@ std::string spaces(std::size_t n) {
 // A log of 45 lines (2790 bytes): the heading and 40 entries of four calls.
 std::string exampleLog() {
   const char* calls[] = {"PA3ABC-1", "ON4XY", "DB0ID-2", "G4KV"};
-  std::string log = fixture::heading();
+  std::string log = fixtures::heading();
   for (int i = 0; i < 40; ++i) log += entryLine("01/02/92", "144.650", '<', calls[i % 4]) + "\r\n";
   return log;
 }
@@ -140,7 +142,7 @@ TEST(Session, ThirtyOneArgumentsListThirty) {
 
 TEST(Session, RejectedLogStillLoads) {
   Session s;
-  std::string log = fixture::heading();
+  std::string log = fixtures::heading();
   for (int i = 0; i < 7; ++i) log += "bad line\r\n";
   log += entryLine("01/02/92") + "\r\n";
   s.fs.addFile("/KV/LOG.KV", log);
@@ -468,15 +470,7 @@ TEST(Session, NonAsciiKvdir) {
 
 TEST(Session, Utf8SearchCallIsHighlighted) {
   Session s;
-  std::string log = fixture::heading();
-  for (const char* call : {"DL1\x99"
-                           "AB",
-                           "DL1\x94"
-                           "AB",
-                           "DL1\x99"
-                           "AB"})
-    log += entryLine("01/02/92", "144.650", '<', call) + "\r\n";
-  s.fs.addFile("/KV/LOG.KV", log);
+  s.fs.addFile("/KV/LOG.KV", fixtures::pcLetterCallsLog());
   const RunResult r = s.go(" 1", {"dl1öab"});
   expectScreen(atLastWait(r), {"  DL1ÖAB 2", "  DL1öAB 1", "", "", "",
                                "",           "",           "", "", "",

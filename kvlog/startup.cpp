@@ -20,13 +20,9 @@ constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
 
 // Exit codes: an error end must not look like success to a script.
 constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
+using con::kExitError;
 
 }  // namespace
-
-uint8_t lettersOnlyUpper(int key) {
-  return static_cast<uint8_t>(key >= 'a' && key <= 'z' ? key - 32 : key);
-}
 
 std::string_view storedCreditLine() {
   return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};
@@ -73,7 +69,9 @@ void startUp() {
   const std::size_t used = std::min<std::size_t>(kv.ArgumentCount, kSearchCallSlots);
   for (std::size_t i = 0; i < used; ++i) {
     std::string& slot = kv.SearchCallList[i];
-    const std::string word = screenForm(kv.Arguments[i]);
+    // In the screen's characters, as typing them gives; one that the PC set lacks keeps its
+    // bytes.
+    const std::string word = con::screenCodes(kv.Arguments[i], con::Lacking::KeepBytes);
     std::size_t end = 0, characters = 0;
     for (; end < word.size() && characters < 6; ++characters)
       end += characterLength(std::string_view(word).substr(end));
@@ -90,7 +88,7 @@ void startUp() {
   kv.ProgressCount = 0;
   clearTallies();
 
-  std::string kvdir = screenForm(con::environment("KVDIR"));
+  std::string kvdir = con::screenCodes(con::environment("KVDIR"), con::Lacking::KeepBytes);
   if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
   if (kvdir.empty()) {
     con::writeLineEnd();

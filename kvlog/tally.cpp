@@ -1,5 +1,7 @@
 // The tally tables: counting values in first-appearance order, and the sorted call table.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "kvlog/kvlog.h"
@@ -8,6 +10,13 @@
 namespace kvlog {
 
 using Bucket = Tally::Bucket;
+using tallyindex::GroupMatch;
+using tallyindex::Probe;
+
+TallyName::TallyName(std::string_view text) {
+  length = static_cast<uint8_t>(std::min(text.size(), kTallyNameMax));
+  std::memcpy(bytes, text.data(), length);
+}
 
 namespace {
 
@@ -17,29 +26,64 @@ void clearTally(Tally& table) {
   table.last = {};
 }
 
-// Puts a bucket into the index, which has room for it.
-void insertBucket(Tally& table, const Bucket& bucket) {
-  const std::size_t mask = table.index.size() - 1;
-  std::size_t b = tallyindex::bucketOf(bucket, table.index.size());
-  while (table.index[b].slot != 0) b = (b + 1) & mask;
-  table.index[b] = bucket;
-}
-
-void growIndex(Tally& table) {
-  std::vector<Bucket> old = std::move(table.index);
-  table.index.assign(old.empty() ? 64 : old.size() * 2, Bucket{});
-  for (const Bucket& bucket : old) {
-    if (bucket.slot != 0) insertBucket(table, bucket);
+// Puts slot position + 1 into the first free bucket on its name's way, which the index has.
+void insertSlot(Tally& table, uint32_t slot) {
+  Probe probe =
+      tallyindex::probeOf(tallyindex::keyOf(table.slots[slot - 1].name), table.index.size());
+  for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
+    Tally::BucketGroup& group = table.index[probe.group];
+    if (const uint32_t free = tallyindex::matchGroup(group, probe).free) {
+      group.buckets[std::countr_zero(free)] = probe.tag | slot;
+      return;
+    }
   }
 }
 
 }  // namespace
 
-void tallyindex::addName(Tally& table, std::string_view name, Bucket key) {
-  if ((table.slots.size() + 1) * 2 > table.index.size()) growIndex(table);
-  table.slots.push_back(TallySlot{std::string(name), 1});
+void tallyindex::rebuildIndex(Tally& table) {
+  std::size_t groups = 4;
+  while (groups * kGroupBuckets <= 2 * (table.slots.size() + 1)) groups *= 2;
+  table.index.assign(groups, Tally::BucketGroup{});
+  // The slots are read in order and their groups lie anywhere: asking for the group of a slot
+  // some way ahead lets the memory fetch several at once.
+  constexpr std::size_t kAhead = 16;
+  const std::size_t n = table.slots.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const Bucket key = tallyindex::keyOf(table.slots[i + kAhead].name);
+      __builtin_prefetch(&table.index[tallyindex::probeOf(key, groups).group], 1);
+    }
+    insertSlot(table, static_cast<uint32_t>(i + 1));
+  }
+}
+
+void tallyindex::searchName(Tally& table, std::string_view name, const Bucket& key) {
+  // An index that does not cover the slots (none yet, or dropped after the load) is rebuilt.
+  if (bucketsOf(table) <= 2 * table.slots.size()) rebuildIndex(table);
+  Probe probe = probeOf(key, table.index.size());
+  // Nothing is ever removed, so a name lies in the first group, from its own on, that had a
+  // free bucket when it came; a group with a free bucket ends the search.
+  for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
+    const Tally::BucketGroup& group = table.index[probe.group];
+    GroupMatch m = matchGroup(group, probe);
+    for (; m.tagged != 0; m.tagged &= m.tagged - 1) {
+      const uint32_t slotNumber = group.buckets[std::countr_zero(m.tagged)] & probe.slotMask;
+      if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
+    }
+    if (m.free != 0) return addName(table, name, key, probe, m.free);
+  }
+}
+
+void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const Probe& probe,
+                         uint32_t freeBuckets) {
+  table.slots.push_back(TallySlot{TallyName(name), 1});
   key.slot = static_cast<uint32_t>(table.slots.size());
-  insertBucket(table, key);
+  if (bucketsOf(table) <= 2 * table.slots.size()) {
+    rebuildIndex(table);
+  } else {
+    table.index[probe.group].buckets[std::countr_zero(freeBuckets)] = probe.tag | key.slot;
+  }
   table.last = key;
 }
 
@@ -58,13 +102,45 @@ void tallyValue(Tally& table, std::string_view value) {
   tallyindex::countName(table, value, tallyindex::packName(value));
 }
 
+namespace {
+
+// Below this many calls the copy is a plain one.
+constexpr uint32_t kCopyInOrder = 1 << 16;
+
+// The first two bytes of a name, as they decide its order.
+uint32_t leadingBytes(const TallyName& name) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(name.bytes[0])) << 8 |
+         static_cast<uint8_t>(name.bytes[1]);
+}
+
+// Slots 1 to CallCount of CallTally into SortedCallTally. Many calls are copied in the order of
+// their first two bytes (a counting sort): each goes straight to its place, which the sort in
+// place does slowest, and the sort then finds those bytes in order.
+void copyCallsForSorting() {
+  const std::vector<TallySlot>& from = kv.CallTally.slots;
+  if (kv.CallCount < kCopyInOrder) {
+    kv.SortedCallTally.assign(from.begin(), from.begin() + kv.CallCount);
+    return;
+  }
+  std::vector<uint32_t> next(1 << 16);
+  for (uint32_t i = 0; i < kv.CallCount; ++i) ++next[leadingBytes(from[i].name)];
+  for (uint32_t b = 0, at = 0; b < next.size(); ++b) at += std::exchange(next[b], at);
+  std::vector<TallySlot> sorted(kv.CallCount);
+  for (uint32_t i = 0; i < kv.CallCount; ++i) sorted[next[leadingBytes(from[i].name)]++] = from[i];
+  kv.SortedCallTally = std::move(sorted);
+}
+
+}  // namespace
+
 void prepareSortedCalls() {
   kv.CallCount = 0;
   while (kv.CallCount < kv.CallTally.slots.size() &&
          !kv.CallTally.slots[kv.CallCount].name.empty()) {
     ++kv.CallCount;
   }
-  kv.SortedCallTally.assign(kv.CallTally.slots.begin(), kv.CallTally.slots.begin() + kv.CallCount);
+  // The call index has done its work; its room goes to the sorted copy.
+  std::vector<Tally::BucketGroup>().swap(kv.CallTally.index);
+  copyCallsForSorting();
   sortCalls();
 }
 
@@ -74,51 +150,85 @@ void sortCalls() {
 
 namespace {
 
-bool nameBefore(const TallySlot& a, const TallySlot& b) {
-  return a.name < b.name;
+// Names compare in the order of their bytes as a slot holds them: the bytes, the zeros behind
+// a shorter name (which sort it first), and last the length, which decides between a name and
+// a longer one that goes on with zeros.
+constexpr int kOrderBytes = kTallyNameMax + 1;
+
+uint8_t orderByte(const TallySlot& slot, int d) {
+  return static_cast<uint8_t>(d < static_cast<int>(kTallyNameMax) ? slot.name.bytes[d]
+                                                                  : slot.name.length);
 }
 
-// Quicksort with the middle slot as pivot. It recurses into the smaller part and loops
-// over the larger one, so the depth stays logarithmic whatever order the log has; a log
-// crafted to make every pivot poor runs out of partitions and has its range heap-sorted,
-// which gives the same order, as the names are distinct.
-void sortWithin(int32_t lo, int32_t hi, int partitionsLeft) {
+// The same order as two words, for comparing whole names.
+struct OrderKey {
+  uint64_t first;
+  uint32_t rest;
+};
+
+OrderKey orderKey(const TallyName& name) {
+  return {__builtin_bswap64(tallyindex::load64(name.bytes)),
+          __builtin_bswap32(static_cast<uint32_t>(tallyindex::load32(name.bytes + 8)))};
+}
+
+bool before(const OrderKey& a, const OrderKey& b) {
+  return a.first != b.first ? a.first < b.first : a.rest < b.rest;
+}
+
+// Below this many slots a range is sorted by insertion.
+constexpr int32_t kInsertionRange = 32;
+
+void insertionSort(int32_t lo, int32_t hi) {
   std::vector<TallySlot>& t = kv.SortedCallTally;
-  while (lo < hi) {
-    if (partitionsLeft-- == 0) {
-      const auto first = t.begin() + (lo - 1), last = t.begin() + hi;
-      std::make_heap(first, last, nameBefore);
-      std::sort_heap(first, last, nameBefore);
-      return;
+  for (int32_t i = lo + 1; i <= hi; ++i) {
+    const TallySlot slot = t[static_cast<std::size_t>(i - 1)];
+    const OrderKey key = orderKey(slot.name);
+    int32_t j = i;
+    for (; j > lo && before(key, orderKey(t[static_cast<std::size_t>(j - 2)].name)); --j)
+      t[static_cast<std::size_t>(j - 1)] = t[static_cast<std::size_t>(j - 2)];
+    t[static_cast<std::size_t>(j - 1)] = slot;
+  }
+}
+
+// Slots lo to hi, whose names agree before byte d, sorted from byte d on: a radix sort in
+// place, most significant byte first (American flag sort). The range is split by byte d into
+// runs by swapping each slot into its run, then each run is sorted from the next byte. It
+// compares no names, so no order of the log can slow it, and it takes no memory of its own.
+void sortFrom(int32_t lo, int32_t hi, int d) {
+  std::vector<TallySlot>& t = kv.SortedCallTally;
+  for (; hi - lo + 1 > kInsertionRange && d < kOrderBytes; ++d) {
+    int32_t count[256] = {};
+    for (int32_t i = lo; i <= hi; ++i) ++count[orderByte(t[static_cast<std::size_t>(i - 1)], d)];
+    // Names that all agree in this byte go straight on to the next.
+    if (count[orderByte(t[static_cast<std::size_t>(lo - 1)], d)] == hi - lo + 1) continue;
+    int32_t next[256], end[256];
+    for (int32_t b = 0, at = lo; b < 256; ++b) {
+      next[b] = at;
+      at += count[b];
+      end[b] = at;
     }
-    int32_t i = lo;
-    int32_t j = hi;
-    const std::string pivot = t[static_cast<std::size_t>(lo + (hi - lo) / 2 - 1)].name;
-    while (i <= j) {
-      while (t[static_cast<std::size_t>(i - 1)].name < pivot) ++i;
-      while (t[static_cast<std::size_t>(j - 1)].name > pivot) --j;
-      if (i <= j) {
-        swapCalls(i, j);
-        ++i;
-        --j;
+    for (int32_t b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        const uint8_t c = orderByte(t[static_cast<std::size_t>(next[b] - 1)], d);
+        if (c == b) {
+          ++next[b];
+        } else {
+          swapCalls(next[b], next[c]++);
+        }
       }
     }
-    if (j - lo < hi - i) {
-      sortWithin(lo, j, partitionsLeft);
-      lo = i;
-    } else {
-      sortWithin(i, hi, partitionsLeft);
-      hi = j;
+    for (int32_t b = 0, at = lo; b < 256; at += count[b++]) {
+      if (count[b] > 1) sortFrom(at, at + count[b] - 1, d + 1);
     }
+    return;
   }
+  insertionSort(lo, hi);
 }
 
 }  // namespace
 
 void sortRange(int32_t lo, int32_t hi) {
-  int partitions = 0;
-  for (int64_t n = static_cast<int64_t>(hi) - lo + 1; n > 1; n >>= 1) partitions += 2;
-  sortWithin(lo, hi, partitions + 8);
+  if (lo < hi) sortFrom(lo, hi, 0);
 }
 
 void swapCalls(int32_t a, int32_t b) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kvlog/kvlog.h"
+#include "kvlog/tally_index.h"
 
 namespace kvlog {
 namespace {
@@ -163,6 +165,58 @@ TEST_F(TallyTest, LargeSortsInAnyOrder) {
       ASSERT_EQ(kv.SortedCallTally[i].name, expected[i]) << "slot " << i + 1;
       ASSERT_EQ(kv.SortedCallTally[i].count, 1u);
     }
+  }
+}
+
+// Names of every length up to six, prefixes of each other, with blanks, NUL and codes above
+// 127, in a table large enough that the copy and the sort take their paths for many calls.
+TEST_F(TallyTest, ManyMixedNamesSortInNameOrder) {
+  const std::string alphabet = std::string("/09AZaz -\x80\xff") + '\0';
+  std::mt19937 random(15);
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  while (names.size() < 90000) {
+    std::string name(1 + random() % 6, ' ');
+    for (char& c : name) c = alphabet[random() % alphabet.size()];
+    if (seen.insert(name).second) names.push_back(name);
+  }
+  for (const std::string& name : names) tallyValue(kv.CallTally, name);
+  prepareSortedCalls();
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(kv.SortedCallTally.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(std::string(kv.SortedCallTally[i].name), expected[i]) << "slot " << i + 1;
+}
+
+// The index is let go after the sort; counting afterwards finds the old slots again.
+TEST_F(TallyTest, CountingGoesOnAfterTheSort) {
+  for (const char* name : {"PA3X", "ON4AB", "PA3X"}) tallyValue(kv.CallTally, name);
+  prepareSortedCalls();
+  for (const char* name : {"ON4AB", "DL1ABC", "PA3X"}) tallyValue(kv.CallTally, name);
+  EXPECT_EQ(contents(kv.CallTally.slots), (std::vector<std::pair<std::string, uint32_t>>{
+                                              {"PA3X", 3}, {"ON4AB", 2}, {"DL1ABC", 1}}));
+}
+
+// Names that all hash to the last group of the index fill it, run over into the first group
+// and the next, and are all found again there.
+TEST_F(TallyTest, AFullGroupRunsOverIntoTheNext) {
+  const std::size_t groups = 8;  // what 40 names grow the index to
+  std::vector<std::string> names;
+  for (int i = 0; names.size() < 40; ++i) {
+    const std::string name = "N" + std::to_string(i);
+    if (tallyindex::probeOf(tallyindex::packName(name), groups).group == groups - 1)
+      names.push_back(name);
+  }
+  Tally table(6);
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) tallyValue(table, name);
+  }
+  ASSERT_EQ(table.index.size(), groups);
+  ASSERT_EQ(table.slots.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(table.slots[i].name, names[i]);
+    EXPECT_EQ(table.slots[i].count, 2u) << names[i];
   }
 }
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/process.h"
 #include "report/report.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/files.h"
+#include "console/process.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/listings.h"
 #include "kvlog/scan.h"
@@ -91,7 +93,7 @@ std::string parseSearch(const std::vector<std::string>& operands, std::size_t at
   } else if (item == "call" || item == "freq" || item == "date") {
     if (at + 1 == operands.size()) return command + " " + item + " needs a TERM";
     // Typed at kvlog's prompt the term is PC codes; from a UTF-8 command line it is decoded.
-    search->term = kvlog::screenForm(operands[at + 1]);
+    search->term = con::screenCodes(operands[at + 1], con::Lacking::KeepBytes);
     used = 2;
     if (search->term.empty()) return "the TERM of " + command + " " + item + " is empty";
     if (item == "call") {
@@ -290,6 +292,7 @@ std::string trimmed(std::string text) {
 
 // The log a run reads: its host path, open, and its size.
 struct OpenedLog {
+  con::FileSystem* fs = nullptr;
   std::string hostPath;
   con::FileHandle handle = -1;
   uint64_t bytes = 0;
@@ -302,12 +305,13 @@ std::string errorText(int error) {
 
 // Opens the log that --log names, or LOG.KV where KVDIR points, read as kvlog reads it; the
 // problem, or empty.
-std::string openRequestedLog(const Request& r, OpenedLog* log) {
-  con::FileSystem& fs = con::fileSystem();
+std::string openRequestedLog(const Request& r, const con::Platform& platform, OpenedLog* log) {
+  log->fs = platform.files;
+  con::FileSystem& fs = *platform.files;
   if (r.logFile) {
     log->hostPath = *r.logFile;
   } else {
-    std::string kvdir = kvlog::screenForm(con::environment("KVDIR"));
+    std::string kvdir = con::screenCodes(platform.environment("KVDIR"), con::Lacking::KeepBytes);
     if (kvdir.size() > kvlog::kPathMax) kvdir.resize(kvlog::kPathMax);
     if (kvdir.empty()) return "no path to the KVDIR is assigned; name a log with --log FILE";
     std::string path = kvlog::defaultLogPathFor(kvdir);
@@ -328,7 +332,7 @@ std::string openRequestedLog(const Request& r, OpenedLog* log) {
 
 // The scan of the whole log into the tallies, as kvlog loads it; the problem, or empty.
 std::string readTallies(OpenedLog& log) {
-  con::FileSystem& fs = con::fileSystem();
+  con::FileSystem& fs = *log.fs;
   kvlog::kv = kvlog::State{};
   kvlog::clearTallies();
   const kvlog::ScanOutcome outcome = kvlog::scanLines(fs, log.handle, nullptr);
@@ -350,7 +354,7 @@ std::string readTallies(OpenedLog& log) {
 std::string searchMatches(const OpenedLog& log, const SearchRequest& search, uint32_t& found,
                           int64_t& totalMinutes,
                           const std::function<void(const kvlog::search::Match&)>& row) {
-  con::FileSystem& fs = con::fileSystem();
+  con::FileSystem& fs = *log.fs;
   con::FileHandle handle = -1;
   if (int error = kvlog::openHostLog(fs, log.hostPath, &handle))
     return "cannot open " + log.hostPath + ": " + errorText(error);
@@ -438,7 +442,8 @@ std::string writeSummary(Output& out, bool json, const OpenedLog& log,
 
 }  // namespace
 
-int reportMain(const std::vector<std::string>& args, const Streams& io) {
+int reportMain(const std::vector<std::string>& args, const Streams& io,
+               const con::Platform& platform) {
   const auto fail = [&](int code, const std::string& problem) {
     io.err("kvlog-report: " + problem +
            (code == kExitUsage ? " (see kvlog-report --help)\n" : "\n"));
@@ -458,7 +463,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io) {
   const Request& r = parsed.request;
 
   OpenedLog log;
-  std::string problem = openRequestedLog(r, &log);
+  std::string problem = openRequestedLog(r, platform, &log);
   if (problem.empty()) problem = readTallies(log);
   if (!problem.empty()) return fail(kExitError, problem);
 

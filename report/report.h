@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/platform.h"
+
 namespace report {
 
 // Where the report writes: its data, and the one line of an error.
@@ -14,8 +16,9 @@ struct Streams {
   std::function<void(std::string_view)> err;
 };
 
-// The program: its arguments (without the program name) in, the exit code out. The log is
-// read through con::fileSystem() and KVDIR through con::environment().
-int reportMain(const std::vector<std::string>& args, const Streams& io);
+// The program: its arguments (without the program name) in, the exit code out. The log and
+// KVDIR are the platform's.
+int reportMain(const std::vector<std::string>& args, const Streams& io,
+               const con::Platform& platform = con::hostPlatform());
 
 }  // namespace report

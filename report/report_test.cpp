@@ -9,14 +9,16 @@
 
 #include "console/console.h"
 #include "console/files.h"
-#include "kvlog/log_fixture.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/support.h"
+#include "kvlog/test_fixtures.h"
 #include "report/text.h"
 
 namespace report {
 namespace {
 
-using kvlog::fixture::entryLine;
-using kvlog::fixture::heading;
+using kvlog::fixtures::entryLine;
+using kvlog::fixtures::heading;
 
 struct Result {
   int code = -1;
@@ -34,11 +36,7 @@ Result runReport(const std::vector<std::string>& args, con::FakeFileSystem& fs,
       },
       [&](std::string_view line) { r.err.append(line); },
   };
-  con::setFileSystemForTests(&fs);
-  con::setEnvironmentForTests(&env);
-  r.code = reportMain(args, io);
-  con::setEnvironmentForTests(nullptr);
-  con::setFileSystemForTests(nullptr);
+  r.code = reportMain(args, io, con::testing::platformOf(&fs, env));
   EXPECT_EQ(fs.openHandles(), 0) << "the report closes the log";
   return r;
 }
@@ -213,11 +211,7 @@ TEST(Report, AFailedWriteIsAnError) {
   const Streams io{[](std::string_view) { return ENOSPC; },
                    [&](std::string_view line) { err.append(line); }};
   std::map<std::string, std::string> env = {{"KVDIR", "/kv"}};
-  con::setFileSystemForTests(&fs);
-  con::setEnvironmentForTests(&env);
-  EXPECT_EQ(reportMain({"calls"}, io), 1);
-  con::setEnvironmentForTests(nullptr);
-  con::setFileSystemForTests(nullptr);
+  EXPECT_EQ(reportMain({"calls"}, io, con::testing::platformOf(&fs, env)), 1);
   EXPECT_NE(err.find("cannot write the output"), std::string::npos) << err;
 }
 

@@ -1,16 +1,13 @@
 // The password key and the generator.
+#include "console/cp437.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
 
-uint8_t lettersOnlyUpper(uint8_t code) {
-  return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 32) : code;
-}
-
 std::string foldPassword(std::string_view typed) {
   std::string folded(kPasswordLength, '\0');
   for (std::size_t i = 0; i < kPasswordLength && i < typed.size(); ++i) {
-    folded[i] = static_cast<char>(lettersOnlyUpper(static_cast<uint8_t>(typed[i])));
+    folded[i] = static_cast<char>(con::lettersOnlyUpper(static_cast<uint8_t>(typed[i])));
   }
   return folded;
 }

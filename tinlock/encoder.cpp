@@ -39,13 +39,8 @@ constexpr std::string_view kUsageText[] = {
     "  File2 = Output File",
 };
 
-// Exit code of the program's own error ends, so that a script sees the failure.
-constexpr int kErrorExit = 1;
-
-void writeLine(std::string_view text) {
-  con::write(text);
-  con::writeLineEnd();
-}
+using con::kExitError;
+using con::writeLine;
 
 // A rule of the banner box: 17 blanks, a corner, fifteen "--" with a single line, "--", a
 // corner; 66 characters.
@@ -75,8 +70,8 @@ void writeLines(const std::string_view (&lines)[N]) {
 
 [[noreturn]] void errorEnd(std::string_view message, const std::string& name) {
   con::write(message);
-  writeLine(shownName(name));
-  con::exitProgram(kErrorExit);
+  writeLine(con::screenCodes(name, con::Lacking::Question));
+  con::exitProgram(kExitError);
 }
 
 // Both names lead to one file (the same name, another path, a hard or a symbolic link).
@@ -96,45 +91,7 @@ void consoleWriteFailed(int error) {
   con::exitProgram(error);
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text and its code point, or 0.
-std::size_t utf8Sequence(std::string_view text, char32_t* codePoint) {
-  const auto lead = static_cast<uint8_t>(text[0]);
-  const std::size_t length = lead > 0xF4    ? 0
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC2 ? 2
-                                            : 0;
-  if (length == 0 || text.size() < length) return 0;
-  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below: an overlong form
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  *codePoint = code;
-  return length;
-}
-
 }  // namespace
-
-std::string shownName(std::string_view name) {
-  std::string shown;
-  while (!name.empty()) {
-    char32_t code = 0;
-    const std::size_t length = utf8Sequence(name, &code);
-    if (length == 0) {
-      shown += name[0];
-      name.remove_prefix(1);
-      continue;
-    }
-    const int cell = con::unicodeToCp437(code);
-    shown += cell < 0 ? '?' : static_cast<char>(cell);
-    name.remove_prefix(length);
-  }
-  return shown;
-}
 
 bool fileExists(const std::string& name) {
   con::FileSystem& fs = con::fileSystem();
@@ -162,13 +119,13 @@ void runEncoder() {
   }
   if (count != 3) {
     writeLines(kUsageText);
-    con::exitProgram(kErrorExit);
+    con::exitProgram(kExitError);
   }
   if (!fileExists(args[1])) errorEnd("[Tinderlock Error] File not found : ", args[1]);
-  const uint8_t first = lettersOnlyUpper(static_cast<uint8_t>(args[0][0]));
+  const uint8_t first = con::lettersOnlyUpper(static_cast<uint8_t>(args[0][0]));
   if (first != 'C' && first != 'D') {
     writeLine("[Tinderlock Error] Please specify \"C\" for Encoding or \"D\" for Decoding !!!");
-    con::exitProgram(kErrorExit);
+    con::exitProgram(kExitError);
   }
   if (sameFile(args[1], args[2])) {
     errorEnd("[Tinderlock Error] Input and output are the same file : ", args[2]);

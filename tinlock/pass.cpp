@@ -8,16 +8,14 @@
 #include <random>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/files.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
 namespace {
 
-void writeLine(std::string_view text) {
-  con::write(text);
-  con::writeLineEnd();
-}
+using con::writeLine;
 
 // The file a path finally names, through any chain of symbolic links.
 std::string finalTarget(con::FileSystem& fs, const std::string& path) {
@@ -292,7 +290,7 @@ void codeFile(CodeMode mode) {
   input.open(inputName);
   tl.InputSize = static_cast<int64_t>(input.size());
   con::write("File: ");
-  con::write(shownName(inputName));
+  con::write(con::screenCodes(inputName, con::Lacking::Question));
   con::write("    FileSize : ");
   con::writeInt(tl.InputSize);
   con::writeLineEnd();

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/features.h"
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/fake_files.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 #include "tinlock/test_runs.h"
@@ -122,7 +123,8 @@ class DyingFiles : public con::FileSystem {
   void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
 
  private:
-  con::FileSystem& real_ = con::realFileSystem();
+  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
+  con::FileSystem& real_ = *owned_;
   bool unnamed_;
   Op op_;
   int signal_;

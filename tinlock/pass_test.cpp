@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/features.h"
 #include "console/files.h"
-#include "console/headless.h"
-#include "console/testing.h"
+#include "console/testing/expect.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/headless.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 #include "tinlock/test_runs.h"
@@ -354,12 +356,10 @@ class CommittingBackend : public con::HeadlessBackend {
       : HeadlessBackend(false), steps_(steps), fail_(failAtTheEnd) {
     recordFlushes(false);
   }
-  void flush(const con::Screen& screen, con::FlushReason why) override {
-    if (fail_ && lastLine(screen).find("100%") != std::string::npos) {
-      con::reportWriteFailure(EPIPE);
-    }
+  con::WriteResult flush(const con::Screen& screen, con::FlushReason why) override {
+    if (fail_ && lastLine(screen).find("100%") != std::string::npos) return {EPIPE};
     if (why == con::FlushReason::Commit) steps_->push_back("commit " + lastLine(screen));
-    HeadlessBackend::flush(screen, why);
+    return HeadlessBackend::flush(screen, why);
   }
 
  private:

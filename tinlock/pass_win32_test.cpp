@@ -4,11 +4,12 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
-#include "console/testing.h"
+#include "console/testing/support.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 #include "tinlock/test_runs.h"
@@ -180,7 +181,8 @@ class KilledFiles : public con::FileSystem {
     for (;;) Sleep(INFINITE);
   }
 
-  con::FileSystem& real_ = con::realFileSystem();
+  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
+  con::FileSystem& real_ = *owned_;
   At at_;
   int writes_ = 0;
   con::FileHandle created_ = -1;

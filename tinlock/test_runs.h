@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/files.h"
-#include "console/headless.h"
-#include "console/testing.h"
+#include "console/testing/headless.h"
+#include "console/testing/support.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock::fixtures {

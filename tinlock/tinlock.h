@@ -36,17 +36,12 @@ int tinlockMain(const std::vector<std::string>& args);
 [[noreturn]] void runEncoder();
 bool fileExists(const std::string& name);
 void codeFile(CodeMode mode);
-// The letters-only upper case: a to z become A to Z, every other code stays.
-uint8_t lettersOnlyUpper(uint8_t code);
 int16_t passwordKey();
 uint32_t nextRandom(uint16_t range);
 
 // The typed password as the 26 positions of Password: first 26 characters, a-z upper-cased,
 // code 0 beyond the typed length.
 std::string foldPassword(std::string_view typed);
-// A file name as the screen shows it: UTF-8 characters as their code page 437 codes ('?' for
-// one the screen has not), bytes that are not UTF-8 as they are.
-std::string shownName(std::string_view name);
 // The generator state a key seeds: the key widened with its sign.
 uint32_t seedOf(int16_t key);
 

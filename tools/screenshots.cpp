@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
 #include "console/screen.h"
-#include "console/testing.h"
+#include "console/testing/headless.h"
+#include "console/testing/support.h"
 #include "kvlog/kvlog.h"
 #include "tinlock/tinlock.h"
 #include "tools/screenshots_svg.h"
@@ -33,10 +33,10 @@ const char* const kEncoderInput = "examples/tinlock/QSL.TXT";
 class RecordingBackend : public con::HeadlessBackend {
  public:
   RecordingBackend() : HeadlessBackend(false) {}  // input as from a pipe: keys never interrupt
-  void flush(const con::Screen& screen, con::FlushReason why) override {
+  con::WriteResult flush(const con::Screen& screen, con::FlushReason why) override {
     if (why == con::FlushReason::KeyWait || why == con::FlushReason::LineInput)
       prompts.push_back(screen);
-    HeadlessBackend::flush(screen, why);
+    return HeadlessBackend::flush(screen, why);
   }
   std::vector<con::Screen> prompts;
 };

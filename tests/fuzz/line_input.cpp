@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
 #include "console/keys.h"
+#include "console/testing/headless.h"
 #include "tests/fuzz/support/fuzz_input.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/testing/fake_files.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/log_lines.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/cp437.h"
 #include "console/piped_output.h"
 #include "tests/fuzz/support/fuzz_input.h"
@@ -20,8 +20,6 @@ namespace {
 enum Extra { kFlush, kFailSink, kExtraKinds };
 constexpr int kFlushOp = static_cast<int>(fuzz::OpKind::Count) + kFlush;
 constexpr int kFailOp = static_cast<int>(fuzz::OpKind::Count) + kFailSink;
-
-struct SinkFailed {};
 
 using Chars = std::array<std::array<uint8_t, con::kScreenColumns>, con::kScreenRows>;
 
@@ -117,51 +115,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     out.append(bytes, n);
     return 0;
   });
-  con::setWriteFailureHandler([](int error) {
-    FUZZ_CHECK(error == EPIPE);
-    throw SinkFailed{};
-  });
+  // A failed write is told once, as the errno of the sink.
+  auto stopped = [&](int error) {
+    FUZZ_CHECK(error == 0 || (error == EPIPE && failed));
+    return error != 0;
+  };
 
   con::Screen screen(normal);
   fuzz::ReferenceScreen reference(normal);
   ReferencePipe pipe;
   output.start(screen);
-  try {
-    while (!in.empty()) {
-      const fuzz::Op op = fuzz::readOp(in, kExtraKinds);
-      if (op.kind == kFailOp) {
-        failNext = true;
-        continue;
-      }
-      if (op.kind == kFlushOp) {
-        const auto why = static_cast<con::FlushReason>(in.byte() % 5);
-        if (why == con::FlushReason::KeyWait || why == con::FlushReason::LineInput)
-          pipe.prompt(reference);
-        output.flush(screen, why);
-        FUZZ_CHECK(out == pipe.out);  // a flush writes everything so far
-        continue;
-      }
-      if (static_cast<fuzz::OpKind>(op.kind) == fuzz::OpKind::ClearWindow && !pipe.cleared) {
-        pipe.finalRows(reference);
-        pipe.cleared = true;
-      }
-      const std::size_t scrolled = reference.scrolledOut.size();
-      fuzz::apply(op, screen);
-      reference.apply(op);
-      for (std::size_t i = scrolled; i < reference.scrolledOut.size(); ++i)
-        pipe.out += rowText(reference.scrolledOut[i]);
-      FUZZ_CHECK(pipe.out.compare(0, out.size(), out) == 0);
+  bool ended = false;
+  while (!in.empty() && !ended) {
+    const fuzz::Op op = fuzz::readOp(in, kExtraKinds);
+    if (op.kind == kFailOp) {
+      failNext = true;
+      continue;
     }
-    pipe.end(reference);
-    output.finish(screen);
-    FUZZ_CHECK(out == pipe.out);
-  } catch (const SinkFailed&) {
-    // The program ends here; what was written is what the rules gave up to that point.
-    FUZZ_CHECK(failed);
+    if (op.kind == kFlushOp) {
+      const auto why = static_cast<con::FlushReason>(in.byte() % 5);
+      if (why == con::FlushReason::KeyWait || why == con::FlushReason::LineInput)
+        pipe.prompt(reference);
+      ended = stopped(output.flush(screen, why));
+      if (!ended) FUZZ_CHECK(out == pipe.out);  // a flush writes everything so far
+      continue;
+    }
+    if (static_cast<fuzz::OpKind>(op.kind) == fuzz::OpKind::ClearWindow && !pipe.cleared) {
+      pipe.finalRows(reference);
+      pipe.cleared = true;
+    }
+    const std::size_t scrolled = reference.scrolledOut.size();
+    fuzz::apply(op, screen);
+    reference.apply(op);
+    for (std::size_t i = scrolled; i < reference.scrolledOut.size(); ++i)
+      pipe.out += rowText(reference.scrolledOut[i]);
     FUZZ_CHECK(pipe.out.compare(0, out.size(), out) == 0);
-    output.finish(screen);
+    ended = stopped(output.takeFailure());
   }
-  con::setWriteFailureHandler(nullptr);
+  if (ended) {
+    // The program ends here; what was written is what the rules gave up to that point.
+    FUZZ_CHECK(pipe.out.compare(0, out.size(), out) == 0);
+    FUZZ_CHECK(output.finish(screen) == 0);
+  } else {
+    pipe.end(reference);
+    if (stopped(output.finish(screen)))
+      FUZZ_CHECK(pipe.out.compare(0, out.size(), out) == 0);
+    else
+      FUZZ_CHECK(out == pipe.out);
+  }
   checkText(out);
   return 0;
 }

@@ -10,7 +10,9 @@
 
 #include "console/console.h"
 #include "console/files.h"
-#include "console/headless.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/headless.h"
+#include "console/testing/support.h"
 #include "kvlog/kvlog.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/log_lines.h"
@@ -86,18 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   con::FakeFileSystem fs;
   fs.addFile("/kv/log.kv", content);
   if (limit >= 128) fs.limitReads(limit % 61 + 1);
-  con::setFileSystemForTests(&fs);
   con::HeadlessBackend backend(false);
   backend.recordFlushes(false);
-  const int code = con::run(backend, [] {
-    kvlog::kv = kvlog::State{};
-    kvlog::clearTallies();
-    FUZZ_CHECK(kvlog::openLog("\\KV\\LOG.KV", &kvlog::kv.LogFile) == 0);
-    kvlog::scanLog();
-    kvlog::prepareSortedCalls();
-    return 0;
-  });
-  con::setFileSystemForTests(nullptr);
+  const int code = con::run(
+      backend,
+      [] {
+        kvlog::kv = kvlog::State{};
+        kvlog::clearTallies();
+        FUZZ_CHECK(kvlog::openLog("\\KV\\LOG.KV", &kvlog::kv.LogFile) == 0);
+        kvlog::scanLog();
+        kvlog::prepareSortedCalls();
+        return 0;
+      },
+      con::testing::platformOf(&fs));
   FUZZ_CHECK(code == 0);
   FUZZ_CHECK(fs.openHandles() == 0);  // the scan closes the log
 

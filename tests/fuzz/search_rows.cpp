@@ -10,7 +10,9 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
-#include "console/headless.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/headless.h"
+#include "console/testing/support.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/search.h"
 #include "tests/fuzz/support/fuzz_input.h"
@@ -170,19 +172,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   con::FakeFileSystem fs;
   fs.addFile("/kv/log.kv", content);
-  con::setFileSystemForTests(&fs);
   con::HeadlessBackend backend(false);
   backend.recordFlushes(false);
   backend.type(keys);
   Rows rows;
-  const int code = con::run(backend, [&] {
-    kvlog::kv = kvlog::State{};
-    kvlog::kv.DefaultLogPath = "\\KV\\LOG.KV";
-    con::screen().setScrollObserver(&rows);
-    kvlog::askSearchItem();
-    return 0;
-  });
-  con::setFileSystemForTests(nullptr);
+  const int code = con::run(
+      backend,
+      [&] {
+        kvlog::kv = kvlog::State{};
+        kvlog::kv.DefaultLogPath = "\\KV\\LOG.KV";
+        con::screen().setScrollObserver(&rows);
+        kvlog::askSearchItem();
+        return 0;
+      },
+      con::testing::platformOf(&fs));
   FUZZ_CHECK(fs.openHandles() == 0);  // the search closes the log on every way out
   FUZZ_CHECK(code == 0 || code == 255);
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/process.h"
+#include "console/testing/headless.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "console/features.h"
-#include "console/testing.h"
-#include "kvlog/log_fixture.h"
+#include "console/testing/expect.h"
+#include "kvlog/test_fixtures.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_model.h"
@@ -31,7 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kvlog::fixture::entryLine;
+using kvlog::fixtures::entryLine;
 using rig::Launch;
 using rig::Outcome;
 using namespace std::string_literals;
@@ -124,7 +124,7 @@ std::string controlLog() {
                                "31m\x08\x08X",
                                "\x1b"
                                "c\x7f\x0e"};
-  std::string log = kvlog::fixture::heading();
+  std::string log = kvlog::fixtures::heading();
   for (const std::string& call : calls) log += entryLine("12/31/91").substr(0, 50) + call + "\r\n";
   return log;
 }
@@ -137,7 +137,7 @@ std::string shownPath(std::string path) {
 }
 
 TEST_F(Hostile, BadLogsLoadAndEndCleanly) {
-  const std::string heading = kvlog::fixture::heading();
+  const std::string heading = kvlog::fixtures::heading();
   auto entry = [](const char* call) { return entryLine("12/31/91", "144.650", '<', call); };
   std::string noLineEnd;
   for (int i = 0; i < 50; ++i) noLineEnd += entry("PA3ABC");
@@ -260,7 +260,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
 
     // At menu item 6, from a good log: the message with the path, and back to the menu.
     fs::create_directories(path("good"));
-    put("good/LOG.KV", kvlog::fixture::heading());
+    put("good/LOG.KV", kvlog::fixtures::heading());
     const std::string other = path(kind) + "/log.kv";
     const Outcome item6 = rig::run(kvlog(path("good")), " 6" + other + "\r 0y");
     expectClean(item6);
@@ -275,7 +275,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
 // The search reads the log again: one that has become a FIFO by then is refused, not waited on.
 TEST_F(Hostile, LogReplacedByAFifoBeforeASearch) {
   fs::create_directory(path("kv"));
-  put("kv/LOG.KV", kvlog::fixture::heading() + entryLine("12/31/91") + "\r\n");
+  put("kv/LOG.KV", kvlog::fixtures::heading() + entryLine("12/31/91") + "\r\n");
   rig::Process p(kvlog(path("kv")));
   p.send(" ");
   ASSERT_TRUE(p.waitForOutput("Make youre choice")) << p.outputSoFar();
@@ -294,7 +294,7 @@ TEST_F(Hostile, LogReplacedByAFifoBeforeASearch) {
 
 // 100,000 calls in 100,005 lines: counts past 16 bits, every listing page, bounded memory.
 TEST_F(Hostile, HundredThousandCallsAndMoreThan65535Lines) {
-  std::string log = kvlog::fixture::heading();
+  std::string log = kvlog::fixtures::heading();
   for (int i = 0; i < 100000; ++i) {
     char call[8];
     std::snprintf(call, sizeof call, "C%05d", 99999 - i);
@@ -349,7 +349,7 @@ TEST_F(Hostile, LongKvdirAndManyArguments) {
     while (length - dir.size() > 62) dir += "/" + std::string(60, 'k');
     dir += "/" + std::string(length - dir.size() - 1, 'k');
     fs::create_directories(dir);
-    std::ofstream(dir + "/LOG.KV", std::ios::binary) << kvlog::fixture::heading();
+    std::ofstream(dir + "/LOG.KV", std::ios::binary) << kvlog::fixtures::heading();
     return dir;
   };
   struct Case {
@@ -376,7 +376,7 @@ TEST_F(Hostile, LongKvdirAndManyArguments) {
   std::vector<std::string> calls;
   for (int i = 1; i <= 40; ++i) calls.push_back("A" + std::to_string(100 + i));
   fs::create_directory(path("kv"));
-  put("kv/LOG.KV", kvlog::fixture::heading());
+  put("kv/LOG.KV", kvlog::fixtures::heading());
   const Outcome kv = rig::run(kvlog(path("kv"), calls), " 0y");
   expectClean(kv);
   EXPECT_EQ(kv.exitCode, 0);

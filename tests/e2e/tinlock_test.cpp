@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/testing.h"
+#include "console/testing/expect.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_fixtures.h"

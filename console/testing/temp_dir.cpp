@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "console/testing.h"
+#include "console/testing/support.h"
 
 namespace con::testing {
 

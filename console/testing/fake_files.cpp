@@ -1,9 +1,9 @@
+#include "console/testing/fake_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-
-#include "console/files.h"
 
 namespace con {
 namespace {

@@ -1,5 +1,6 @@
-// Test support: screens as picture fixtures, program runs on the headless backend, and a
-// temporary directory of a test's own.
+// Test support without a test framework (for the tests, the fuzzers and the screenshot tool):
+// screens as text, program runs on the headless backend, and a temporary directory of a
+// test's own.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +10,9 @@
 #include <vector>
 
 #include "console/files.h"
-#include "console/headless.h"
+#include "console/platform.h"
 #include "console/screen.h"
+#include "console/testing/headless.h"
 
 namespace con::testing {
 
@@ -23,17 +25,17 @@ std::vector<std::string> screenText(const Screen& screen);
 // trailing '.' removed, as rowText removes trailing blanks.
 std::string rowAttributes(const Screen& screen, int y);
 
-// Expects the screen's rows to equal the picture (rows beyond the picture must be blank).
-void expectScreen(const Screen& screen, const std::vector<std::string>& picture);
-
 // One program run on a headless backend with a fake (or real) file system and environment.
 struct Run {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;
   std::string keys;             // typed at time 0, one after another
   bool interactive = false;     // keyPending sees typed keys
-  FileSystem* files = nullptr;  // nullptr: the real file system
+  FileSystem* files = nullptr;  // nullptr: the host's file system
 };
+// The platform of a run: its files (the host's when it names none) and its environment map,
+// which is copied.
+Platform platformOf(FileSystem* files, std::map<std::string, std::string> env = {});
 struct RunResult {
   int exitCode = -1;
   Screen screen;

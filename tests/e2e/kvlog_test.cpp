@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/testing.h"
-#include "kvlog/log_fixture.h"
+#include "console/testing/expect.h"
+#include "kvlog/test_fixtures.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 
@@ -80,14 +80,7 @@ TEST(KvlogTerminal, Utf8KvdirAndSearchCall) {
   rig::Tmux t;
   std::filesystem::create_directory(t.dir() + "/Köln");
   std::ofstream log(t.dir() + "/Köln/log.kv", std::ios::binary);
-  log << kvlog::fixture::heading();
-  for (const char* call : {"DL1\x99"
-                           "AB",
-                           "DL1\x94"
-                           "AB",
-                           "DL1\x99"
-                           "AB"})
-    log << kvlog::fixture::entryLine("01/02/92", "144.650", '<', call) << "\r\n";
+  log << kvlog::fixtures::pcLetterCallsLog();
   log.close();
   ASSERT_TRUE(t.start(kvlog({"dl1öab"}).with("KVDIR", "Köln")));
   ASSERT_TRUE(t.waitFor("Any key......")) << t.screen().dump();
@@ -124,10 +117,10 @@ TEST(KvlogTerminal, CtrlCAtTheMenu) {
 // at a line input is still taken.
 TEST(KvlogPiped, TheEndOfInputIsNoKey) {
   con::testing::TempDir dir("kvlog-piped");
-  std::string log = kvlog::fixture::heading();
+  std::string log = kvlog::fixtures::heading();
   for (int i = 0; i < 200; ++i) {
     const std::string number = std::to_string(1000 + i);
-    log += kvlog::fixture::entryLine("12/31/91", "144.650", '<', "C" + number) + "\r\n";
+    log += kvlog::fixtures::entryLine("12/31/91", "144.650", '<', "C" + number) + "\r\n";
   }
   dir.put("LOG.KV", log);
   std::string shownPath = dir.path("LOG.KV");

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/backend.h"
 #include "console/screen.h"
 
 namespace con {
@@ -36,8 +36,8 @@ class HeadlessBackend : public Backend {
   int64_t clock() const { return now_; }
 
   void start(Screen& screen) override;
-  void flush(const Screen& screen, FlushReason why) override;
-  void finish(const Screen& screen, int exitCode) override;
+  WriteResult flush(const Screen& screen, FlushReason why) override;
+  WriteResult finish(const Screen& screen, int exitCode) override;
   int readByte(int timeoutMs) override;
   bool interactive() const override { return interactive_; }
   int64_t nowMs() override { return now_; }

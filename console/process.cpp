@@ -1,38 +1,25 @@
-// Process set-up on a POSIX system: the standard descriptors, the backend on them, the
-// command line, the environment and the clock.
+#include "console/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/features.h"
-#include "console/host_paths.h"
+#include "console/files.h"
 #include "console/piped.h"
+#include "console/platform.h"
+#include "console/posix_io.h"
+#include "console/runtime.h"
 #include "console/signals.h"
 #include "console/terminal.h"
 
 namespace con {
-namespace {
-
-// The program's name from its command line, where the C library does not keep one.
-std::string invokedName;
-
-}  // namespace
-
-static_assert(ENAMETOOLONG == kNameTooLong, "the number every build prints");
-
-int64_t steadyClockMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 Backend& standardBackend() {
   // A standard stream that is not open would be taken by the next file opened, and a log
@@ -42,7 +29,7 @@ Backend& standardBackend() {
       const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
       if (opened >= 0 && opened != fd) ::close(opened);
     }
-  if (terminalUsable()) {
+  if (terminalUsable(0, 1, environment("TERM"))) {
     static TerminalBackend terminal;
     return terminal;
   }
@@ -53,7 +40,7 @@ Backend& standardBackend() {
 std::vector<std::string> programArguments(int argc, char** argv) {
   if (argc > 0 && argv[0]) {
     const std::string_view path = argv[0];
-    invokedName = path.substr(path.rfind('/') + 1);
+    setProgramName(path.substr(path.rfind('/') + 1));
   }
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
@@ -66,26 +53,13 @@ std::string errorText(int error) {
   return std::strerror(error);
 }
 
-std::string hostEnvironment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? std::string(value) : std::string();
-}
-
-std::string programName() {
-#if KV_HAVE_PROGRAM_INVOCATION_NAME
-  return program_invocation_short_name;
-#else
-  return invokedName.empty() ? "console" : invokedName;
-#endif
-}
-
-bool waitReadable(int fd, int timeoutMs) {
-  delayMs(0);  // what the program has shown goes out first, as before a delay
+// A FIFO open waits here for its peer, and keys, a Ctrl-Break and the signals are acted on.
+bool runtime::waitReadable(int fd, int timeoutMs) {
+  delay(0);  // what the program has shown goes out first, as before a delay
   const int64_t end = timeoutMs < 0 ? -1 : steadyClockMs() + timeoutMs;
   for (;;) {
     // The wake pipe turns a signal that comes just before the poll into a ready descriptor.
-    pollfd fds[3] = {
-        {fd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}, {detail::keyboardFd(), POLLIN, 0}};
+    pollfd fds[3] = {{fd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}, {keyboardFd(), POLLIN, 0}};
     int wait = -1;
     if (end >= 0) wait = static_cast<int>(std::max<int64_t>(0, end - steadyClockMs()));
     const int ready = ::poll(fds, 3, wait);
@@ -97,6 +71,15 @@ bool waitReadable(int fd, int timeoutMs) {
     if (ready == 0 || (ready < 0 && error != EINTR)) return false;
     if (end >= 0 && steadyClockMs() >= end) return false;
   }
+}
+
+const Platform& hostPlatform() {
+  static const std::unique_ptr<FileSystem> files = realFileSystem(runtime::checkBreak);
+  static const Platform host{files.get(), [](const std::string& name) {
+                               const char* value = std::getenv(name.c_str());
+                               return value ? std::string(value) : std::string();
+                             }};
+  return host;
 }
 
 }  // namespace con

@@ -1,12 +1,8 @@
-#include "console/testing.h"
+#include "console/testing/support.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <sstream>
-
-#include "console/console.h"
 #include "console/cp437.h"
+#include "console/process.h"
+#include "console/runtime.h"
 
 namespace con::testing {
 namespace {
@@ -14,14 +10,6 @@ namespace {
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-void appendPicture(std::ostringstream& out, const std::vector<std::string>& rows) {
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    char number[24];
-    std::snprintf(number, sizeof number, "%3zu", y + 1);
-    out << number << " |" << rows[y] << "\n";
-  }
 }
 
 }  // namespace
@@ -60,27 +48,14 @@ std::string rowAttributes(const Screen& screen, int y) {
   return letters;
 }
 
-void expectScreen(const Screen& screen, const std::vector<std::string>& picture) {
-  const std::vector<std::string> actual = screenText(screen);
-  std::vector<std::string> expected;
-  for (const std::string& row : picture) expected.push_back(trimmed(row));
-  std::ostringstream differences;
-  if (expected.size() > actual.size())
-    differences << "  the picture has " << expected.size() << " rows, the screen " << actual.size()
-                << "\n";
-  for (std::size_t y = 0; y < actual.size(); ++y) {
-    const std::string want = y < expected.size() ? expected[y] : std::string();
-    if (want != actual[y])
-      differences << "  row " << y + 1 << ": expected \"" << want << "\"\n"
-                  << "  row " << y + 1 << ":   actual \"" << actual[y] << "\"\n";
-  }
-  if (differences.str().empty()) return;
-  std::ostringstream message;
-  message << "The screen differs from the picture:\n" << differences.str() << "The screen:\n";
-  appendPicture(message, actual);
-  message << "The picture:\n";
-  appendPicture(message, expected);
-  ADD_FAILURE() << message.str();
+Platform platformOf(FileSystem* files, std::map<std::string, std::string> env) {
+  Platform platform;
+  platform.files = files ? files : hostPlatform().files;
+  platform.environment = [env = std::move(env)](const std::string& name) {
+    const auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  };
+  return platform;
 }
 
 RunResult runProgram(const Run& run,
@@ -99,18 +74,13 @@ RunResult runProgram(const Run& run,
   const std::vector<std::string> words =
       commandWords(static_cast<int>(storage.size()), argv.data());
 
-  setEnvironmentForTests(&run.env);
-  setFileSystemForTests(run.files);
   struct Restore {
-    ~Restore() {
-      setEnvironmentForTests(nullptr);
-      setFileSystemForTests(nullptr);
-      setWriteFailureHandler(nullptr);
-    }
+    ~Restore() { setWriteFailureHandler(nullptr); }
   } restore;
 
   RunResult result;
-  result.exitCode = con::run(headless, [&] { return program(words); });
+  result.exitCode = con::run(
+      headless, [&] { return program(words); }, platformOf(run.files, run.env));
   result.screen = headless.finalScreen();
   result.flushes = headless.flushes();
   return result;

@@ -1,4 +1,4 @@
-#include "console/headless.h"
+#include "console/testing/headless.h"
 
 #include <algorithm>
 
@@ -31,15 +31,17 @@ void HeadlessBackend::start(Screen&) {
   exitCode_ = -1;
 }
 
-void HeadlessBackend::flush(const Screen& screen, FlushReason) {
+WriteResult HeadlessBackend::flush(const Screen& screen, FlushReason) {
   // A flush that shows nothing new adds nothing to the record.
-  if (!record_ || (!flushes_.empty() && flushes_.back().version() == screen.version())) return;
-  flushes_.push_back(screen);
+  if (record_ && (flushes_.empty() || flushes_.back().version() != screen.version()))
+    flushes_.push_back(screen);
+  return {};
 }
 
-void HeadlessBackend::finish(const Screen& screen, int exitCode) {
+WriteResult HeadlessBackend::finish(const Screen& screen, int exitCode) {
   final_ = screen;
   exitCode_ = exitCode;
+  return {};
 }
 
 int HeadlessBackend::readByte(int timeoutMs) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kvlog::fixture {
+namespace kvlog::fixtures {
 
 // A log entry in the usual column form: date 1-8, times, frequency 43-49, direction 50,
 // call field 51-60 (the call filled with blanks to 10 characters).
@@ -32,4 +32,17 @@ inline std::string heading() {
          "                                                            \r\n";
 }
 
-}  // namespace kvlog::fixture
+// A log of one call in its two cases above 127: DL1ÖAB twice, DL1öAB once.
+inline std::string pcLetterCallsLog() {
+  std::string log = heading();
+  for (const char* call : {"DL1\x99"
+                           "AB",
+                           "DL1\x94"
+                           "AB",
+                           "DL1\x99"
+                           "AB"})
+    log += entryLine("01/02/92", "144.650", '<', call) + "\r\n";
+  return log;
+}
+
+}  // namespace kvlog::fixtures

@@ -1,0 +1,34 @@
+// Process set-up for a console program's main(): the backend for the standard descriptors,
+// the arguments and command words, and the standard streams of a plain program. Each system
+// has its own (process.cpp, win32_process.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace con {
+
+// The backend a real program runs on: a terminal when standard input and output are one
+// (and TERM is not dumb), else the piped backend. A standard descriptor that is not open is
+// opened on /dev/null first.
+Backend& standardBackend();
+
+// The program's arguments, argv[1..], as UTF-8: on Windows from the wide command line, as the
+// process's own argv is in the ANSI code page there. The last part of argv[0] is kept as the
+// program's name for the console's own messages.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32.
+std::vector<std::string> commandWords(int argc, char** argv);
+
+// All of data to standard output (1) or standard error (2), for a program that writes plain
+// data (kvlog-report); 0 or the errno of the failure.
+int writeStandard(int stream, std::string_view data);
+
+// The words for an errno value, as Linux says them on every system.
+std::string errorText(int error);
+
+}  // namespace con
