@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/listing_figures.h"
+#include "kvlog/menu.h"
 
 namespace kvlog {
 
@@ -114,6 +116,16 @@ void listCalls(const std::vector<TallySlot>& table) {
   kv.KeyChar = 'o';
 }
 
+// The share of a frequency's count on its row, from column (35 unless the count was long).
+void showShare(uint32_t row, uint32_t count, int column) {
+  con::moveCursor(column, static_cast<int>(row));
+  con::brightOn();
+  con::write(formatShare(count, connectionCount(kv.TotalLines)));
+  con::write(" %.");
+  con::writeLineEnd();
+  con::normalAttr();
+}
+
 }  // namespace
 
 void listCallsInLogOrder() {
@@ -197,15 +209,6 @@ void listFrequencies() {
     showShare(row, slot.count, connectionsColumn + 13);
   }
   waitForSpace();
-}
-
-void showShare(uint32_t row, uint32_t count, int column) {
-  con::moveCursor(column, static_cast<int>(row));
-  con::brightOn();
-  con::write(formatShare(count, connectionCount(kv.TotalLines)));
-  con::write(" %.");
-  con::writeLineEnd();
-  con::normalAttr();
 }
 
 }  // namespace kvlog

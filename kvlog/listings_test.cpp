@@ -9,6 +9,7 @@
 
 #include "console/testing.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/listing_figures.h"
 
 namespace kvlog {
 namespace {

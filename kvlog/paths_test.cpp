@@ -1,3 +1,5 @@
+#include "kvlog/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,6 +8,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
 
 namespace kvlog {
 namespace {

@@ -6,7 +6,10 @@
 #include "console/files.h"
 #include "console/testing.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
 #include "kvlog/log_fixture.h"
+#include "kvlog/log_line.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 namespace {

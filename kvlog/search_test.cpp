@@ -10,6 +10,8 @@
 #include "console/console.h"
 #include "console/testing.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/log_line.h"
+#include "kvlog/search_rows.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "console/testing.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/log_fixture.h"
+#include "kvlog/menu.h"
 
 namespace kvlog {
 namespace {

@@ -1,9 +1,13 @@
 // Program entry, start-up, the command line and the ends of the program.
+#include "kvlog/startup.h"
+
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
+#include "kvlog/paths.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 
@@ -22,6 +26,10 @@ constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 
+[[noreturn]] void startUp();
+[[noreturn]] void showHelp();
+[[noreturn]] void refuseUtilityStart();
+
 }  // namespace
 
 uint8_t lettersOnlyUpper(int key) {
@@ -32,6 +40,8 @@ std::string_view storedCreditLine() {
   return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};
 }
 
+namespace {
+
 // Adler-32: any change of a single byte changes it.
 uint32_t creditCheck(std::string_view stored) {
   uint32_t a = 1, b = 0;
@@ -41,6 +51,8 @@ uint32_t creditCheck(std::string_view stored) {
   }
   return (b << 16) | a;
 }
+
+}  // namespace
 
 bool creditLineIntact(std::string_view stored) {
   return stored.size() == 22 && creditCheck(stored) == kCreditCheck;
@@ -61,6 +73,8 @@ int kvlogMain(const std::vector<std::string>& args) {
   kv.Arguments = args;
   startUp();
 }
+
+namespace {
 
 void startUp() {
   kv.UsingChosenLog = false;
@@ -100,8 +114,7 @@ void startUp() {
     con::exitProgram(kExitError);
   }
   kv.DefaultLogPath = defaultLogPathFor(kvdir);
-  loadLog(kv.DefaultLogPath, LoadForm::StartUp);
-  mainMenu();  // the start-up load hands over to the menu itself; not reached
+  loadLog(kv.DefaultLogPath, AtStartUp{});
 }
 
 void showHelp() {
@@ -129,6 +142,8 @@ void refuseUtilityStart() {
   con::writeLineEnd();
   con::exitProgram(kExitError);
 }
+
+}  // namespace
 
 void confirmQuit() {
   con::writeLineEnd();

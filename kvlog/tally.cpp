@@ -1,8 +1,9 @@
 // The tally tables: counting values in first-appearance order, and the sorted call table.
+#include "kvlog/tally.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "kvlog/kvlog.h"
 #include "kvlog/tally_index.h"
 
 namespace kvlog {
@@ -10,6 +11,11 @@ namespace kvlog {
 using Bucket = Tally::Bucket;
 
 namespace {
+
+// The call sort: sortRange is its recursive step, swapCalls exchanges two slots.
+void sortCalls();
+void sortRange(int32_t lo, int32_t hi);
+void swapCalls(int32_t a, int32_t b);
 
 void clearTally(Tally& table) {
   table.slots.clear();
@@ -68,11 +74,11 @@ void prepareSortedCalls() {
   sortCalls();
 }
 
+namespace {
+
 void sortCalls() {
   sortRange(1, static_cast<int32_t>(kv.CallCount));
 }
-
-namespace {
 
 bool nameBefore(const TallySlot& a, const TallySlot& b) {
   return a.name < b.name;
@@ -113,8 +119,6 @@ void sortWithin(int32_t lo, int32_t hi, int partitionsLeft) {
   }
 }
 
-}  // namespace
-
 void sortRange(int32_t lo, int32_t hi) {
   int partitions = 0;
   for (int64_t n = static_cast<int64_t>(hi) - lo + 1; n > 1; n >>= 1) partitions += 2;
@@ -125,5 +129,7 @@ void swapCalls(int32_t a, int32_t b) {
   std::swap(kv.SortedCallTally[static_cast<std::size_t>(a - 1)],
             kv.SortedCallTally[static_cast<std::size_t>(b - 1)]);
 }
+
+}  // namespace
 
 }  // namespace kvlog

@@ -12,6 +12,8 @@
 #include "console/files.h"
 #include "console/headless.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
+#include "kvlog/tally.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/log_lines.h"
 
