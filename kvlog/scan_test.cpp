@@ -7,7 +7,7 @@
 #include "console/testing.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/load.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 #include "kvlog/log_line.h"
 #include "kvlog/tally.h"
 

@@ -18,7 +18,7 @@ std::string_view piece(std::string_view line, std::size_t column, std::size_t co
 // The result lies in `buffer` or in `line`.
 std::string_view dayMonth(std::string_view line, std::array<char, 5>& buffer);
 
-// "*" matches every entry; any other term a callsign prefix, the frequency or the DayMonth.
+// "*" matches every entry; any other term a callsign prefix, the frequency or the day.month.
 bool matches(std::string_view term, std::string_view line, std::string_view dayMonth);
 
 // A two-character time field as a number: blanks, a sign, digits to the end; else 0.
@@ -58,7 +58,7 @@ std::string averageText(int64_t totalMinutes, uint32_t found);
 bool frequencyTermAccepted(std::string_view term);
 bool dateTermAccepted(std::string_view term);
 
-// An entry that matches the term: its line and its DayMonth.
+// An entry that matches the term: its line and its day.month (dayMonth above).
 struct Match {
   std::string_view line;
   std::string_view dayMonth;

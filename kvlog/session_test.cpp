@@ -9,7 +9,7 @@
 #include "console/files.h"
 #include "console/testing.h"
 #include "kvlog/kvlog.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 #include "kvlog/menu.h"
 
 namespace kvlog {

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/files.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 #include "report/text.h"
 
 namespace report {

@@ -23,7 +23,7 @@
 
 #include "console/features.h"
 #include "console/testing.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_model.h"

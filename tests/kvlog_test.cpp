@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/testing.h"
-#include "kvlog/log_fixture.h"
+#include "kvlog/test_fixtures.h"
 #include "tests/rig/process.h"
 #include "tests/rig/tmux.h"
 
