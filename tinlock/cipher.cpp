@@ -1,4 +1,6 @@
 // The password key and the generator.
+#include "tinlock/cipher.h"
+
 #include "tinlock/tinlock.h"
 
 namespace tinlock {

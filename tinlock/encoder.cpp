@@ -1,4 +1,6 @@
 // The command line and the flow of a run: banner, help, usage, the argument checks.
+#include "tinlock/encoder.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,8 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
+#include "tinlock/cipher.h"
+#include "tinlock/pass.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {

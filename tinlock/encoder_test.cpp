@@ -1,4 +1,6 @@
 // The command line: banner, help, usage and the argument checks, with their exit codes.
+#include "tinlock/encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "console/files.h"
 #include "console/testing.h"
 #include "tinlock/test_fixtures.h"
+#include "tinlock/test_runs.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
@@ -16,27 +19,13 @@ namespace {
 using con::testing::expectScreen;
 using con::testing::screenText;
 using fixtures::afterBanner;
+using fixtures::lastLine;
 
-con::testing::RunResult runTinlock(const std::vector<std::string>& args, const std::string& keys,
-                                   con::FakeFileSystem& files) {
-  con::testing::Run run;
-  run.args = args;
-  run.keys = keys;
-  run.files = &files;
-  return con::testing::runProgram(run, tinlockMain);
-}
-
-std::string lastLine(const con::Screen& screen) {
-  const std::vector<std::string> rows = screenText(screen);
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    if (!row->empty()) return *row;
-  }
-  return "";
-}
+using fixtures::runTinlock;
 
 TEST(Encoder, NoArgumentsShowTheBannerAndUsage) {
   con::FakeFileSystem files;
-  const auto result = runTinlock({}, "", files);
+  const auto result = runTinlock({}, "", &files);
   EXPECT_EQ(result.exitCode, 1);
   expectScreen(result.screen, afterBanner({
                                   "  usage: \"Tinlock C [File1] [File2]\" to Encode file",
@@ -52,7 +41,7 @@ TEST(Encoder, NoArgumentsShowTheBannerAndUsage) {
 
 TEST(Encoder, HelpShowsTheInformationText) {
   con::FakeFileSystem files;
-  const auto result = runTinlock({"/?", "C", "in", "out"}, "", files);
+  const auto result = runTinlock({"/?", "C", "in", "out"}, "", &files);
   EXPECT_EQ(result.exitCode, 0);
   expectScreen(result.screen,
                afterBanner({
@@ -70,7 +59,7 @@ TEST(Encoder, HelpShowsTheInformationText) {
 
 TEST(Encoder, BannerIsSixtySixCodePageCharacters) {
   con::FakeFileSystem files;
-  const auto result = runTinlock({"/?"}, "", files);
+  const auto result = runTinlock({"/?"}, "", &files);
   const con::Row& top = result.screen.row(0);
   const con::Row& bottom = result.screen.row(3);
   EXPECT_EQ(top[17].ch, 0xDA);
@@ -128,7 +117,7 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
     SCOPED_TRACE(name);
     con::FakeFileSystem files;
     files.addFile("in", "some input");
-    const auto result = runTinlock(c.args, c.keys, files);
+    const auto result = runTinlock(c.args, c.keys, &files);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(lastLine(result.screen), c.lastLine);
     EXPECT_EQ(files.contents("in"), "some input");
@@ -158,7 +147,7 @@ TEST(Encoder, FileNamesShowTheCharactersTyped) {
     SCOPED_TRACE(c.args[1]);
     con::FakeFileSystem files;
     files.addFile("naïve", "some input");
-    const auto result = runTinlock(c.args, c.keys, files);
+    const auto result = runTinlock(c.args, c.keys, &files);
     const std::vector<std::string> rows = screenText(result.screen);
     std::string shown;
     for (const std::string& row : rows) shown += row + "\n";
@@ -169,7 +158,7 @@ TEST(Encoder, FileNamesShowTheCharactersTyped) {
 TEST(Encoder, AnUnreadableInputIsNotFound) {
   con::FakeFileSystem files;
   files.addFile("secret", "cannot be read", 0200);
-  const auto result = runTinlock({"C", "secret", "out"}, "pw\r", files);
+  const auto result = runTinlock({"C", "secret", "out"}, "pw\r", &files);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(lastLine(result.screen), "[Tinderlock Error] File not found : secret");
   EXPECT_FALSE(files.exists("out"));
@@ -188,7 +177,7 @@ TEST(Encoder, SameFileIsRefusedBeforeThePassword) {
     files.addDirectory("sub");
     files.addSymlink("soft", "data.bin");
     files.addSymlink("sub/up", "../data.bin");
-    const auto result = runTinlock({"D", "data.bin", c.output}, "never asked\r", files);
+    const auto result = runTinlock({"D", "data.bin", c.output}, "never asked\r", &files);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(lastLine(result.screen),
               "[Tinderlock Error] Input and output are the same file : " + c.output);
