@@ -61,6 +61,27 @@ void drawTotalsBox(int left, int top, int inner, int sides, int before) {
   writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, inner);
 }
 
+// The box waits for a key; then the menu has the whole screen again, and KeyChar holds "o".
+void closeTotalsBox() {
+  con::normalAttr();
+  kv.KeyChar = readWholeKey();
+  con::setWindow(1, 1, 80, 25);
+  kv.KeyChar = 'o';
+}
+
+// An entry of a call or date listing at the cursor: the name, a blank and the count in high
+// intensity, or all of it in reverse video for a search call. No line end: every entry places
+// itself, and a line end after a count that reaches column 80 on row 24 would scroll the
+// whole listing up.
+void writeEntry(std::string_view name, uint32_t count, bool searchCall = false) {
+  if (searchCall) reverseVideo();
+  con::write(name);
+  con::write(" ");
+  if (!searchCall) con::brightOn();
+  con::writeInt(count);
+  con::normalAttr();
+}
+
 bool isSearchCall(const std::string& name) {
   for (const std::string& entry : kv.SearchCallList) {
     if (entry.empty()) break;
@@ -85,20 +106,7 @@ void listCalls(const std::vector<TallySlot>& table) {
     con::moveCursor(kv.ListColumn, kv.ListRow);
     std::string name = slot.name;
     if (name.size() < 6) name.append(6 - name.size(), ' ');
-    // No line end after an entry: every entry places itself, and a line end after a count
-    // that reaches column 80 on row 24 would scroll the whole listing up.
-    if (isSearchCall(name)) {
-      reverseVideo();
-      con::write(name);
-      con::write(" ");
-      con::writeInt(slot.count);
-    } else {
-      con::write(name);
-      con::write(" ");
-      con::brightOn();
-      con::writeInt(slot.count);
-    }
-    con::normalAttr();
+    writeEntry(name, slot.count, isSearchCall(name));
     ++listed;
   }
   waitForSpace();
@@ -109,11 +117,7 @@ void listCalls(const std::vector<TallySlot>& table) {
   con::write("Total of ");
   con::writeInt(listed);
   con::write(" calls.");
-  con::normalAttr();
-
-  kv.KeyChar = readWholeKey();
-  con::setWindow(1, 1, 80, 25);
-  kv.KeyChar = 'o';
+  closeTotalsBox();
 }
 
 // The share of a frequency's count on its row, from column (35 unless the count was long).
@@ -153,11 +157,7 @@ void listDates() {
       }
     }
     con::moveCursor(kv.ListColumn, kv.ListRow);
-    con::write(slot.name);
-    con::write(" ");
-    con::brightOn();
-    con::writeInt(slot.count);
-    con::normalAttr();
+    writeEntry(slot.name, slot.count);
     ++listed;
   }
   waitForSpace();
@@ -176,11 +176,7 @@ void listDates() {
   con::write("Average would be ");
   con::writeInt(averagePerDay(connections, listed));
   con::write(" per day.");
-  con::normalAttr();
-
-  kv.KeyChar = readWholeKey();
-  con::setWindow(1, 1, 80, 25);
-  kv.KeyChar = 'o';
+  closeTotalsBox();
 }
 
 void listFrequencies() {
