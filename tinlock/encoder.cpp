@@ -138,6 +138,9 @@ std::string shownName(std::string_view name) {
   return shown;
 }
 
+namespace {
+
+// Whether name opens for reading; a failure to open is no error of the program.
 bool fileExists(const std::string& name) {
   con::FileSystem& fs = con::fileSystem();
   con::FileInfo info;
@@ -154,7 +157,8 @@ bool fileExists(const std::string& name) {
   return true;
 }
 
-void runEncoder() {
+// Every way through it ends the program.
+[[noreturn]] void runEncoder() {
   writeBanner();
   const std::vector<std::string>& args = tl.Arguments;
   const auto count = static_cast<int32_t>(args.size());
@@ -178,6 +182,8 @@ void runEncoder() {
   codeFile(first == 'C' ? CodeMode::Encode : CodeMode::Decode);
   con::exitProgram(0);
 }
+
+}  // namespace
 
 int tinlockMain(const std::vector<std::string>& args) {
   tl = State{};

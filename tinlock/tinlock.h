@@ -30,7 +30,7 @@ struct State {
 
 extern State tl;
 
-// The program: command words in, exit code out. It runs runEncoder (encoder.h).
+// The program: command words in, exit code out. It runs the encoder (encoder.h).
 int tinlockMain(const std::vector<std::string>& args);
 
 }  // namespace tinlock
