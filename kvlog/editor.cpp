@@ -1,8 +1,13 @@
 // Menu item 5: clear, extend and show the search-call list.
+#include "kvlog/editor.h"
+
 #include <string>
 
 #include "console/console.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/menu.h"
+#include "kvlog/paths.h"
+#include "kvlog/startup.h"
 
 namespace kvlog {
 

@@ -1,9 +1,14 @@
 // Program entry, start-up, the command line and the ends of the program.
+#include "kvlog/startup.h"
+
 #include <algorithm>
 
 #include "console/console.h"
 #include "console/cp437.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
+#include "kvlog/paths.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 
@@ -22,11 +27,17 @@ constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
 constexpr int kExitOk = 0;
 using con::kExitError;
 
+[[noreturn]] void startUp();
+[[noreturn]] void showHelp();
+[[noreturn]] void refuseUtilityStart();
+
 }  // namespace
 
 std::string_view storedCreditLine() {
   return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};
 }
+
+namespace {
 
 // Adler-32: any change of a single byte changes it.
 uint32_t creditCheck(std::string_view stored) {
@@ -37,6 +48,8 @@ uint32_t creditCheck(std::string_view stored) {
   }
   return (b << 16) | a;
 }
+
+}  // namespace
 
 bool creditLineIntact(std::string_view stored) {
   return stored.size() == 22 && creditCheck(stored) == kCreditCheck;
@@ -57,6 +70,8 @@ int kvlogMain(const std::vector<std::string>& args) {
   kv.Arguments = args;
   startUp();
 }
+
+namespace {
 
 void startUp() {
   kv.UsingChosenLog = false;
@@ -98,8 +113,7 @@ void startUp() {
     con::exitProgram(kExitError);
   }
   kv.DefaultLogPath = defaultLogPathFor(kvdir);
-  loadLog(kv.DefaultLogPath, LoadForm::StartUp);
-  mainMenu();  // the start-up load hands over to the menu itself; not reached
+  loadLog(kv.DefaultLogPath, AtStartUp{});
 }
 
 void showHelp() {
@@ -127,6 +141,8 @@ void refuseUtilityStart() {
   con::writeLineEnd();
   con::exitProgram(kExitError);
 }
+
+}  // namespace
 
 void confirmQuit() {
   con::writeLineEnd();

@@ -1,5 +1,7 @@
-// The coding pass: password entry, round trips, the progress figure, the output file's
-// replacement and every error stop.
+// The coding pass: password entry, round trips, the progress figure, the order in which the
+// output is finished, and every error stop.
+#include "tinlock/pass.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/features.h"
 #include "console/files.h"
 #include "console/testing/expect.h"
 #include "console/testing/fake_files.h"
@@ -32,20 +32,19 @@ using con::testing::expectScreen;
 using con::testing::screenText;
 using Op = con::FakeFileSystem::Op;
 using fixtures::afterBanner;
+using fixtures::lastLine;
+using fixtures::RealFiles;
+using fixtures::runTinlock;
 using fixtures::someBytes;
 
 std::string encoded(const std::string& plain, const std::string& password) {
   return model::code(plain, model::seed(password), false);
 }
 
-using Outcome = con::testing::RunResult;
-using fixtures::lastLine;
-using fixtures::runTinlock;
-
 TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
   FakeFileSystem files;
   files.addFile("in", "hello, tinlock");
-  const Outcome run = runTinlock({"C", "in", "out"}, "My Secret\r", &files);
+  const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "My Secret\r", &files);
   EXPECT_EQ(run.exitCode, 0);
   std::vector<std::string> picture = afterBanner({
       "[Tinderlock] Encoding file, enter max. 26 character "
@@ -65,7 +64,7 @@ TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
   files.addFile("in", "abc");
   // Had the pass opened the input before a password came, this fault would stop it.
   files.failOn(Op::OpenRead, EIO, 1);
-  const Outcome stopped = runTinlock({"D", "in", "out"}, "\r\r", &files);
+  const con::testing::RunResult stopped = runTinlock({"D", "in", "out"}, "\r\r", &files);
   EXPECT_EQ(stopped.exitCode, 255);
   std::vector<std::string> picture = afterBanner({
       "[Tinderlock] Decoding file, enter password for Decoding.",
@@ -78,7 +77,7 @@ TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
 
   FakeFileSystem again;
   again.addFile("in", "abc");
-  const Outcome done = runTinlock({"D", "in", "out"}, "\r\rpw\r", &again);
+  const con::testing::RunResult done = runTinlock({"D", "in", "out"}, "\r\rpw\r", &again);
   EXPECT_EQ(done.exitCode, 0);
   EXPECT_EQ(lastLine(done.screen), "Decoding 100%");
   EXPECT_EQ(again.contents("out"), model::code(std::string("abc"), model::seed("pw"), true));
@@ -218,7 +217,7 @@ TEST(Pass, ProgressFiguresAreThoseOfFiveKilobyteBlocks) {
     SCOPED_TRACE(c.size);
     FakeFileSystem files;
     files.addFile("in", someBytes(c.size));
-    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<int> figures = shownFigures(run.flushes);
     EXPECT_EQ(figures, blockFigures(static_cast<int64_t>(c.size)));
@@ -237,22 +236,6 @@ TEST(Pass, ShortWritesAreRetriedForTheRest) {
   files.limitWrites(777);
   EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 0);
   EXPECT_TRUE(files.contents("out") == encoded(plain, "pw"));
-}
-
-TEST(Pass, ReplacesAnExistingOutputKeepingItsModeAndLinks) {
-  FakeFileSystem files;
-  files.addFile("in", "new contents");
-  files.addDirectory("keep");
-  files.addFile("keep/target", "old contents", 0640);
-  files.addSymlink("link", "keep/target");
-  ASSERT_EQ(runTinlock({"C", "in", "link"}, "pw\r", &files).exitCode, 0);
-  EXPECT_EQ(files.contents("keep/target"), encoded("new contents", "pw"));
-  con::FileInfo link, target;
-  ASSERT_EQ(files.info("link", false, &link), 0);
-  EXPECT_EQ(link.type, con::FileType::Symlink);
-  ASSERT_EQ(files.info("keep/target", false, &target), 0);
-  EXPECT_EQ(target.mode, 0640u);
-  EXPECT_EQ(files.paths(), (std::vector<std::string>{"in", "keep", "keep/target", "link"}));
 }
 
 TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
@@ -300,7 +283,7 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
       files.addFile("in", plain);
       if (c.outputExists) files.addFile("out", "old output");
       files.failOn(c.op, c.error, c.skip, c.count);
-      const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+      const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files);
       EXPECT_EQ(run.exitCode, c.error);
       EXPECT_EQ(lastLine(run.screen), c.line);
       const std::vector<std::string> rows = screenText(run.screen);
@@ -458,7 +441,7 @@ TEST(Pass, FailuresAfterTheLastLineStopBelowIt) {
     files.addFile("in", "too few bytes for a figure");
     if (c.outputExists) files.addFile("out", "old output");
     files.failOn(c.op, c.error, c.skip);
-    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files);
     EXPECT_EQ(run.exitCode, c.error);
     const std::vector<std::string> rows = screenText(run.screen);
     const auto errorRow = std::find(rows.begin(), rows.end(), c.line);
@@ -489,7 +472,7 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
     files.addFile("in", someBytes(size));
     files.limitWrites(7000);
     files.failOn(Op::Write, ENOSPC, c.writes);
-    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
     EXPECT_EQ(run.exitCode, ENOSPC);
     const std::vector<std::string> rows = screenText(run.screen);
     const auto errorRow = std::find(rows.begin(), rows.end(), "Runtime error 028 at 0000:01E9.");
@@ -500,51 +483,6 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
     EXPECT_EQ(shownFigures(run.flushes), figures);
   }
 }
-
-TEST(Pass, ReadOnlyOutputIsAnErrorStop) {
-  FakeFileSystem files;
-  files.addFile("in", "abc");
-  files.addFile("out", "locked", 0444);
-  const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
-  EXPECT_EQ(run.exitCode, EACCES);
-  EXPECT_EQ(lastLine(run.screen), "Runtime error 013 at 0000:0163.");
-  EXPECT_EQ(files.contents("out"), "locked");
-}
-
-// A break (or SIGTERM) that arrives while the pass writes ends the program from the depths
-// of a write.
-class BreakingFiles : public FakeFileSystem {
- public:
-  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
-    if (++writes_ == 2) con::exitProgram(255);
-    return FakeFileSystem::write(file, buffer, size, put);
-  }
-
- private:
-  int writes_ = 0;
-};
-
-TEST(Pass, BreakDuringThePassRemovesTheTemporaryFile) {
-  for (bool outputExists : {false, true}) {
-    SCOPED_TRACE(outputExists);
-    BreakingFiles files;
-    files.addFile("in", someBytes(3 * kChunkSize));
-    if (outputExists) files.addFile("out", "old output");
-    EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 255);
-    EXPECT_EQ(files.exists("out"), outputExists);
-    if (outputExists) {
-      EXPECT_EQ(files.contents("out"), "old output");
-    }
-    EXPECT_EQ(files.paths().size(), outputExists ? 2u : 1u);
-    EXPECT_EQ(files.openHandles(), 0);
-  }
-}
-
-// The real file system, in a directory of its own.
-class RealFiles : public ::testing::Test, public con::testing::TempDir {
- protected:
-  RealFiles() : TempDir("tinlock-test") {}
-};
 
 TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
   put("in", someBytes(50000));
@@ -563,115 +501,11 @@ TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    const Outcome run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    const con::testing::RunResult run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(lastLine(run.screen), c.line);
     EXPECT_TRUE(get("in") == someBytes(50000));
     EXPECT_EQ(names(), (std::vector<std::string>{"adir", "in"}));
-  }
-}
-
-// The real file system, unnamed files refused where asked, with a signal raised just before
-// one operation, as a kill from outside would come.
-class DyingFiles : public con::FileSystem {
- public:
-  DyingFiles(bool unnamedFiles, Op op, int signal)
-      : unnamed_(unnamedFiles), op_(op), signal_(signal) {}
-
-  int openRead(const std::string& path, con::FileHandle* out) override {
-    return real_.openRead(path, out);
-  }
-  int openWrite(const std::string& path, con::FileHandle* out) override {
-    return real_.openWrite(path, out);
-  }
-  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
-    return real_.openWaiting(path, forWriting, out);
-  }
-  int create(const std::string& path, uint32_t mode, bool exclusive,
-             con::FileHandle* out) override {
-    return real_.create(path, mode, exclusive, out);
-  }
-  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
-    return unnamed_ ? real_.createUnnamed(directory, mode, out) : EOPNOTSUPP;
-  }
-  int link(con::FileHandle file, const std::string& path) override {
-    return real_.link(file, path);
-  }
-  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
-    return real_.info(path, followLinks, out);
-  }
-  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
-  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    return real_.read(file, buffer, size, got);
-  }
-  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
-    if (op_ == Op::Write && ++writes_ == 2) raise(signal_);
-    return real_.write(file, buffer, size, put);
-  }
-  int sync(con::FileHandle file) override { return real_.sync(file); }
-  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
-    return real_.setOwnerAndMode(file, uid, gid, mode);
-  }
-  int close(con::FileHandle file) override { return real_.close(file); }
-  int remove(const std::string& path) override { return real_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
-    if (op_ == Op::Rename) raise(signal_);
-    return real_.rename(from, to);
-  }
-  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
-    return real_.listDirectory(path, names);
-  }
-  int readLink(const std::string& path, std::string* target) override {
-    return real_.readLink(path, target);
-  }
-  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
-  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
-
- private:
-  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
-  con::FileSystem& real_ = *owned_;
-  bool unnamed_;
-  Op op_;
-  int signal_;
-  int writes_ = 0;
-};
-
-// A crash signal during the pass, or between the naming of the finished file and its rename
-// over the output, takes the new file with it, and so does kill -9 where it has no name yet:
-// only the input and the old output remain.
-TEST_F(RealFiles, CrashSignalsLeaveNoNewFile) {
-  struct Case {
-    const char* what;
-    bool unnamed, outputExists;
-    Op op;
-    int signal;
-  };
-  const Case cases[] = {
-      {"a named file during the pass", false, true, Op::Write, SIGUSR1},
-      {"a named new output during the pass", false, false, Op::Write, SIGALRM},
-      {"a named file before its rename", false, false, Op::Rename, SIGUSR2},
-      {"between the link and the rename", true, true, Op::Rename, SIGUSR1},
-      {"an unnamed file at kill -9", true, true, Op::Write, SIGKILL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    // A build without unnamed files has only the named ones.
-    if (c.unnamed && !KV_HAVE_O_TMPFILE) continue;
-    put("in", someBytes(3 * kChunkSize));
-    if (c.outputExists) put("out", "old output");
-    EXPECT_EXIT(
-        {
-          DyingFiles files(c.unnamed, c.op, c.signal);
-          runTinlock({"C", path("in"), path("out")}, "pw\r", &files);
-        },
-        ::testing::KilledBySignal(c.signal), "");
-    const std::vector<std::string> left = names();
-    EXPECT_EQ(left, (c.outputExists ? std::vector<std::string>{"in", "out"}
-                                    : std::vector<std::string>{"in"}));
-    if (c.outputExists) {
-      EXPECT_EQ(get("out"), "old output");
-    }
-    std::filesystem::remove(path("out"));
   }
 }
 
@@ -690,7 +524,7 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
                         {"soft", "data"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " " + c.output);
-    const Outcome run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    const con::testing::RunResult run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(lastLine(run.screen),
               "[Tinderlock Error] Input and output are the same file : " + c.output);
@@ -698,29 +532,6 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
   }
   std::filesystem::current_path(cwd);
   EXPECT_EQ(names(), (std::vector<std::string>{"d", "data", "hard", "soft"}));
-}
-
-TEST_F(RealFiles, ReplacesARegularFileAndWritesASharedOneInPlace) {
-  put("in", "twelve bytes");
-  put("alone", "old");
-  put("shared", "old shared");
-  ASSERT_EQ(link(path("shared").c_str(), path("other").c_str()), 0);
-  ASSERT_EQ(chmod(path("alone").c_str(), 0604), 0);
-  ASSERT_EQ(runTinlock({"C", path("in"), path("alone")}, "pw\r", nullptr).exitCode, 0);
-  ASSERT_EQ(runTinlock({"C", path("in"), path("shared")}, "pw\r", nullptr).exitCode, 0);
-  ASSERT_EQ(runTinlock({"C", path("in"), path("new")}, "pw\r", nullptr).exitCode, 0);
-  const std::string expected = encoded("twelve bytes", "pw");
-  EXPECT_EQ(get("alone"), expected);
-  EXPECT_EQ(get("shared"), expected);
-  EXPECT_EQ(get("other"), expected);  // the same file under its other name
-  EXPECT_EQ(get("new"), expected);
-  EXPECT_EQ(std::filesystem::status(path("alone")).permissions(),
-            static_cast<std::filesystem::perms>(0604));
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(std::filesystem::status(path("new")).permissions(),
-            static_cast<std::filesystem::perms>(0666 & ~mask));
-  EXPECT_EQ(names(), (std::vector<std::string>{"alone", "in", "new", "other", "shared"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Tinlock on the headless backend, for the unit tests.
+// Runs of tinlock on the headless console for the unit tests, and the look of their ends.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -11,8 +13,8 @@
 
 namespace tinlock::fixtures {
 
-// One run with the command words args and the keys typed, on files (nullptr: the host's). The
-// screens of the flushes are kept only when asked for.
+// One run with keys typed on a console that behaves as a pipe; files nullptr is the real
+// file system. recordFlushes keeps every screen the run flushed.
 inline con::testing::RunResult runTinlock(const std::vector<std::string>& args,
                                           const std::string& keys, con::FileSystem* files,
                                           bool recordFlushes = false) {
@@ -25,7 +27,7 @@ inline con::testing::RunResult runTinlock(const std::vector<std::string>& args,
   return con::testing::runProgram(run, tinlockMain, &backend);
 }
 
-// The last row of the screen that holds something.
+// The last row of the screen that is not blank.
 inline std::string lastLine(const con::Screen& screen) {
   const std::vector<std::string> rows = con::testing::screenText(screen);
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
@@ -33,5 +35,11 @@ inline std::string lastLine(const con::Screen& screen) {
   }
   return "";
 }
+
+// The real file system, in a directory of its own.
+class RealFiles : public ::testing::Test, public con::testing::TempDir {
+ protected:
+  RealFiles() : TempDir("tinlock-test") {}
+};
 
 }  // namespace tinlock::fixtures
