@@ -107,8 +107,7 @@ void startUp() {
   if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
   if (kvdir.empty()) {
     con::writeLineEnd();
-    con::write("No path to the KVDIR is assigned.");
-    con::writeLineEnd();
+    con::writeLine("No path to the KVDIR is assigned.");
     setCursorVisible(1);
     con::exitProgram(kExitError);
   }
@@ -120,12 +119,9 @@ void showHelp() {
   con::writeLineEnd();
   con::write("KVlog checker by ");
   con::write(std::string_view(kv.CreditLine).substr(15, 6));
-  con::write(" version 1.3 January 1992.");
-  con::writeLineEnd();
-  con::write("You can give some calls as switch those will be highlighted.");
-  con::writeLineEnd();
-  con::write("During scroll pressing any key stops it and * starts it again.");
-  con::writeLineEnd();
+  con::writeLine(" version 1.3 January 1992.");
+  con::writeLine("You can give some calls as switch those will be highlighted.");
+  con::writeLine("During scroll pressing any key stops it and * starts it again.");
   con::write(kv.CreditLine);
   con::writeLineEnd();
   con::exitProgram(kExitOk);
@@ -133,10 +129,8 @@ void showHelp() {
 
 void refuseUtilityStart() {
   con::writeLineEnd();
-  con::write("This is not a KVRUN utility !");
-  con::writeLineEnd();
-  con::write("And should therefore not be placed in the KVRUN directory.");
-  con::writeLineEnd();
+  con::writeLine("This is not a KVRUN utility !");
+  con::writeLine("And should therefore not be placed in the KVRUN directory.");
   con::write(kv.CreditLine);
   con::writeLineEnd();
   con::exitProgram(kExitError);
