@@ -1,8 +1,13 @@
 // Menu item 5: clear, extend and show the search-call list.
+#include "kvlog/editor.h"
+
 #include <string>
 
 #include "console/console.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/menu.h"
+#include "kvlog/paths.h"
+#include "kvlog/startup.h"
 
 namespace kvlog {
 
@@ -74,8 +79,7 @@ void showCalls() {
   }
   con::normalAttr();
   con::writeLineEnd();
-  con::write("Any key....");
-  con::writeLineEnd();
+  con::writeLine("Any key....");
   readKeyChar();
 }
 
@@ -85,17 +89,12 @@ void editSearchCalls() {
   for (;;) {
     con::clearWindow();
     con::writeLineEnd();
-    con::write("1 = Clear search call list.");
+    con::writeLine("1 = Clear search call list.");
+    con::writeLine("2 = Add calls to search call list.");
+    con::writeLine("3 = Show all calls for search.");
+    con::writeLine("4 = Back to main menu.");
     con::writeLineEnd();
-    con::write("2 = Add calls to search call list.");
-    con::writeLineEnd();
-    con::write("3 = Show all calls for search.");
-    con::writeLineEnd();
-    con::write("4 = Back to main menu.");
-    con::writeLineEnd();
-    con::writeLineEnd();
-    con::write("Youre choice please..........");
-    con::writeLineEnd();
+    con::writeLine("Youre choice please..........");
     uint8_t key;
     do {
       key = readKeyChar();

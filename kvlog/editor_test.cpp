@@ -1,3 +1,5 @@
+#include "kvlog/editor.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,6 +8,7 @@
 
 #include "console/testing/expect.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/listings.h"
 
 namespace kvlog {
 namespace {

@@ -1,18 +1,13 @@
-// KVlog checker: the connection-log checker's state and operations.
+// KVlog checker: the state that the whole run keeps, and the program entry. Each group of
+// operations has its header: startup.h, load.h (with scan.h), tally.h, menu.h, listings.h,
+// editor.h and search.h; the rules that draw nothing are in log_line.h, scan.h, tally.h,
+// listing_figures.h, search_rows.h and paths.h, which kvlog-report uses too.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "console/cp437.h"
-#include "kvlog/log_line.h"
-
-namespace con {
-class FileSystem;
-}
 
 namespace kvlog {
 
@@ -70,7 +65,6 @@ struct Tally {
   Bucket last;  // the value counted last (a log repeats dates and channels in runs)
 };
 
-enum class LoadForm { StartUp, Menu };
 enum class View { Scrolling, Paged };
 
 constexpr int kSearchCallSlots = 30;
@@ -118,77 +112,8 @@ struct State {
 // The one state of the running program.
 extern State kv;
 
-// The program: command words in, exit code out.
+// The program: command words in, exit code out. It runs the start-up (startup.h), which ends
+// in the menu (menu.h) or in one of the exits.
 int kvlogMain(const std::vector<std::string>& args);
-
-// Start-up and exits.
-[[noreturn]] void startUp();
-[[noreturn]] void showHelp();
-[[noreturn]] void refuseUtilityStart();
-void confirmQuit();
-void setCursorVisible(uint8_t show);
-void upcaseChar(char& c);
-// The length of the character at the start of text: the UTF-8 bytes of a character that the
-// PC set lacks are one character; every other byte is one.
-std::size_t characterLength(std::string_view text);
-// upcaseChar on each character of text; a character that the PC set lacks keeps its bytes.
-void upcaseText(std::string& text);
-// The letters-only rule for keys at y/n and letter prompts: a to z become A to Z, nothing else.
-using con::lettersOnlyUpper;
-
-// The credit line: its stored (scrambled) form, the check of that form, and the readable text.
-std::string_view storedCreditLine();
-uint32_t creditCheck(std::string_view stored);
-std::string readableCreditLine(std::string_view stored);
-bool creditLineIntact(std::string_view stored);
-
-// The log path that KVDIR names (the three-character rule for a drive root such as C:\).
-std::string defaultLogPathFor(std::string_view kvdir);
-
-// Log loading.
-void loadLog(std::string& path, LoadForm form);
-void scanLog();
-void chooseLogFile();
-// The current log: ChosenLogPath when UsingChosenLog, else DefaultLogPath.
-const std::string& currentLogPath();
-// Opens a log path (DOS-style or host) for reading lines; 0 or an errno value.
-// Only a regular file is a log.
-int openLog(const std::string& path, int* handle);
-// Opens a host path as a log, as openLog does once it has found the host path.
-int openHostLog(con::FileSystem& fs, const std::string& hostPath, int* handle);
-// The host path that a DOS-style path names on fs; 0 or an errno value.
-int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* hostPath);
-
-// Tallies.
-void clearTallies();
-void tallyValue(Tally& table, std::string_view value);
-void prepareSortedCalls();
-void sortCalls();
-void sortRange(int32_t lo, int32_t hi);
-void swapCalls(int32_t a, int32_t b);
-
-// Menu and paging prompts.
-[[noreturn]] void mainMenu();
-void waitForSpace();
-// One key, whole: of a key without a character (0, then its scan code) the scan code is read
-// too, so that it cannot answer the next prompt. Returns the character (0 for such a key).
-uint8_t readWholeKey();
-void nextScreen();
-
-// Listings and the search-call list editor.
-void listCallsInLogOrder();
-void listCallsSorted();
-void listDates();
-void listFrequencies();
-// The share of a frequency's count on its row, from column (35 unless the count was long).
-void showShare(uint32_t row, uint32_t count, int column);
-void editSearchCalls();
-
-// Item search.
-void askSearchItem();
-void askFrequencyOrDate();
-void askViewMode();
-void searchLog();
-void showConnectionTime(std::string_view line, int16_t minutes);
 
 }  // namespace kvlog

@@ -1,8 +1,8 @@
 // The figures of the tally listings: connections, shares and the average per day.
+#include "kvlog/listing_figures.h"
+
 #include <cmath>
 #include <string>
-
-#include "kvlog/listings.h"
 
 namespace kvlog {
 

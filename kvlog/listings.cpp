@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/listing_figures.h"
+#include "kvlog/menu.h"
 
 namespace kvlog {
 
@@ -59,6 +61,27 @@ void drawTotalsBox(int left, int top, int inner, int sides, int before) {
   writeBorder(kDoubleCornerBottomLeft, kDoubleCornerBottomRight, inner);
 }
 
+// The box waits for a key; then the menu has the whole screen again, and KeyChar holds "o".
+void closeTotalsBox() {
+  con::normalAttr();
+  kv.KeyChar = readWholeKey();
+  con::setWindow(1, 1, 80, 25);
+  kv.KeyChar = 'o';
+}
+
+// An entry of a call or date listing at the cursor: the name, a blank and the count in high
+// intensity, or all of it in reverse video for a search call. No line end: every entry places
+// itself, and a line end after a count that reaches column 80 on row 24 would scroll the
+// whole listing up.
+void writeEntry(std::string_view name, uint32_t count, bool searchCall = false) {
+  if (searchCall) reverseVideo();
+  con::write(name);
+  con::write(" ");
+  if (!searchCall) con::brightOn();
+  con::writeInt(count);
+  con::normalAttr();
+}
+
 bool isSearchCall(const std::string& name) {
   for (const std::string& entry : kv.SearchCallList) {
     if (entry.empty()) break;
@@ -83,20 +106,7 @@ void listCalls(const std::vector<TallySlot>& table) {
     con::moveCursor(kv.ListColumn, kv.ListRow);
     std::string name = slot.name;
     if (name.size() < 6) name.append(6 - name.size(), ' ');
-    // No line end after an entry: every entry places itself, and a line end after a count
-    // that reaches column 80 on row 24 would scroll the whole listing up.
-    if (isSearchCall(name)) {
-      reverseVideo();
-      con::write(name);
-      con::write(" ");
-      con::writeInt(slot.count);
-    } else {
-      con::write(name);
-      con::write(" ");
-      con::brightOn();
-      con::writeInt(slot.count);
-    }
-    con::normalAttr();
+    writeEntry(name, slot.count, isSearchCall(name));
     ++listed;
   }
   waitForSpace();
@@ -107,11 +117,17 @@ void listCalls(const std::vector<TallySlot>& table) {
   con::write("Total of ");
   con::writeInt(listed);
   con::write(" calls.");
-  con::normalAttr();
+  closeTotalsBox();
+}
 
-  kv.KeyChar = readWholeKey();
-  con::setWindow(1, 1, 80, 25);
-  kv.KeyChar = 'o';
+// The share of a frequency's count on its row, from column (35 unless the count was long).
+void showShare(uint32_t row, uint32_t count, int column) {
+  con::moveCursor(column, static_cast<int>(row));
+  con::brightOn();
+  con::write(formatShare(count, connectionCount(kv.TotalLines)));
+  con::write(" %.");
+  con::writeLineEnd();
+  con::normalAttr();
 }
 
 }  // namespace
@@ -141,11 +157,7 @@ void listDates() {
       }
     }
     con::moveCursor(kv.ListColumn, kv.ListRow);
-    con::write(slot.name);
-    con::write(" ");
-    con::brightOn();
-    con::writeInt(slot.count);
-    con::normalAttr();
+    writeEntry(slot.name, slot.count);
     ++listed;
   }
   waitForSpace();
@@ -164,11 +176,7 @@ void listDates() {
   con::write("Average would be ");
   con::writeInt(averagePerDay(connections, listed));
   con::write(" per day.");
-  con::normalAttr();
-
-  kv.KeyChar = readWholeKey();
-  con::setWindow(1, 1, 80, 25);
-  kv.KeyChar = 'o';
+  closeTotalsBox();
 }
 
 void listFrequencies() {
@@ -197,15 +205,6 @@ void listFrequencies() {
     showShare(row, slot.count, connectionsColumn + 13);
   }
   waitForSpace();
-}
-
-void showShare(uint32_t row, uint32_t count, int column) {
-  con::moveCursor(column, static_cast<int>(row));
-  con::brightOn();
-  con::write(formatShare(count, connectionCount(kv.TotalLines)));
-  con::write(" %.");
-  con::writeLineEnd();
-  con::normalAttr();
 }
 
 }  // namespace kvlog

@@ -9,6 +9,7 @@
 
 #include "console/testing/expect.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/listing_figures.h"
 
 namespace kvlog {
 namespace {
@@ -66,6 +67,23 @@ std::vector<TallySlot> numberedDates(int n) {
     result.push_back({date, static_cast<uint32_t>(k)});
   }
   return result;
+}
+
+// The call listing in log order of the calls C001 to Cn, with the keys typed.
+RunResult listNumberedCalls(const std::string& keys, int n) {
+  return runWith(keys, [n] {
+    kv.CallTally.slots = numberedCalls(n);
+    listCallsInLogOrder();
+  });
+}
+
+// The date listing of n numbered dates in a log of totalLines lines, with the keys typed.
+RunResult listNumberedDates(const std::string& keys, int n, uint32_t totalLines = 0) {
+  return runWith(keys, [n, totalLines] {
+    kv.DateTally.slots = numberedDates(n);
+    kv.TotalLines = totalLines;
+    listDates();
+  });
 }
 
 Picture with(Picture rows, const std::string& row25) {
@@ -235,18 +253,12 @@ TEST(CallListing, SearchCallsStandInReverseVideoAndCaseCounts) {
 }
 
 TEST(CallListing, OneFullScreenHasNoPagePrompt) {
-  RunResult waiting = runWith("", [] {
-    kv.CallTally.slots = numberedCalls(168);
-    listCallsInLogOrder();
-  });
+  RunResult waiting = listNumberedCalls("", 168);
   expectScreen(waiting.screen, with(kCalls168, kSpaceRow));
   EXPECT_EQ(rowAttributes(waiting.screen, 0),
             ".........B..........BB.........BB.........BB.........BB.........BBB........BBB");
 
-  RunResult box = runWith(" ", [] {
-    kv.CallTally.slots = numberedCalls(168);
-    listCallsInLogOrder();
-  });
+  RunResult box = listNumberedCalls(" ", 168);
   expectScreen(box.screen, kCalls168WithBox);
   // The box over the listing, and column 58 beside it blank in the normal attribute.
   EXPECT_EQ(rowAttributes(box.screen, 9),
@@ -256,23 +268,14 @@ TEST(CallListing, OneFullScreenHasNoPagePrompt) {
 }
 
 TEST(CallListing, The169thCallComesAfterThePagePromptOnACleanScreen) {
-  RunResult prompt = runWith("", [] {
-    kv.CallTally.slots = numberedCalls(169);
-    listCallsInLogOrder();
-  });
+  RunResult prompt = listNumberedCalls("", 169);
   expectScreen(prompt.screen, with(kCalls168, kNextScreenRow));
   EXPECT_EQ(rowAttributes(prompt.screen, 24), kNextScreenAttributes);
 
-  RunResult next = runWith("x", [] {
-    kv.CallTally.slots = numberedCalls(169);
-    listCallsInLogOrder();
-  });
+  RunResult next = listNumberedCalls("x", 169);
   expectScreen(next.screen, with({"  C169   169"}, kSpaceRow));
 
-  RunResult box = runWith("x ", [] {
-    kv.CallTally.slots = numberedCalls(169);
-    listCallsInLogOrder();
-  });
+  RunResult box = listNumberedCalls("x ", 169);
   EXPECT_EQ(con::testing::rowText(box.screen, 10),
             "                     ║       Total of 169 calls.        ║");
 }
@@ -281,10 +284,7 @@ TEST(CallListing, The169thCallComesAfterThePagePromptOnACleanScreen) {
 TEST(CallListing, AKeyWithoutACharacterTurnsOnePage) {
   for (const char* key : {"x", "\x1b[6~", "\x1b[A", "\x1bOP"}) {
     SCOPED_TRACE(key);
-    RunResult next = runWith(key, [] {
-      kv.CallTally.slots = numberedCalls(400);
-      listCallsInLogOrder();
-    });
+    RunResult next = listNumberedCalls(key, 400);
     EXPECT_EQ(con::testing::rowText(next.screen, 0).substr(0, 12), "  C169   169");
     EXPECT_EQ(con::testing::rowText(next.screen, 24), kNextScreenRow);
   }
@@ -381,18 +381,10 @@ TEST(DateListing, EmptyTableShowsOnlySpaceAndNoBox) {
 }
 
 TEST(DateListing, OneFullScreenAndItsBox) {
-  RunResult waiting = runWith("", [] {
-    kv.DateTally.slots = numberedDates(144);
-    kv.TotalLines = 149;
-    listDates();
-  });
+  RunResult waiting = listNumberedDates("", 144, 149);
   expectScreen(waiting.screen, with(kDates144, kSpaceRow));
 
-  RunResult box = runWith(" ", [] {
-    kv.DateTally.slots = numberedDates(144);
-    kv.TotalLines = 149;
-    listDates();
-  });
+  RunResult box = listNumberedDates(" ", 144, 149);
   expectScreen(box.screen, kDates144WithBox);
   // Column 60 beside the box is blank in the normal attribute.
   EXPECT_EQ(rowAttributes(box.screen, 9),
@@ -402,17 +394,11 @@ TEST(DateListing, OneFullScreenAndItsBox) {
 }
 
 TEST(DateListing, The145thDateComesAfterThePagePromptAtColumnOne) {
-  RunResult prompt = runWith("", [] {
-    kv.DateTally.slots = numberedDates(145);
-    listDates();
-  });
+  RunResult prompt = listNumberedDates("", 145);
   expectScreen(prompt.screen, with(kDates144, kNextScreenRow));
   EXPECT_EQ(rowAttributes(prompt.screen, 24), kNextScreenAttributes);
 
-  RunResult next = runWith("\r", [] {
-    kv.DateTally.slots = numberedDates(145);
-    listDates();
-  });
+  RunResult next = listNumberedDates("\r", 145);
   expectScreen(next.screen, with({"05.06.92 145"}, kSpaceRow));
   EXPECT_EQ(rowAttributes(next.screen, 0), ".........BBB");
 }

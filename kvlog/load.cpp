@@ -1,10 +1,16 @@
 // Loading a log: the load screen, the scan with its progress marks, and menu item 6.
+#include "kvlog/load.h"
+
 #include <algorithm>
 
 #include "console/console.h"
 #include "console/files.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/menu.h"
+#include "kvlog/paths.h"
 #include "kvlog/scan.h"
+#include "kvlog/startup.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 
@@ -13,21 +19,16 @@ namespace {
 using con::kBell;
 using con::kExitError;
 constexpr uint8_t kProgressMark = 4;  // a diamond
-constexpr uint8_t kMarkEvery = 30;
-constexpr uint32_t kSuspectLimit = 6;
 
 void closeLog() {
   if (kv.LogFile >= 0) con::fileSystem().close(kv.LogFile);
   kv.LogFile = -1;
 }
 
-}  // namespace
+enum class LoadForm { StartUp, Menu };
 
-const std::string& currentLogPath() {
-  return kv.UsingChosenLog ? kv.ChosenLogPath : kv.DefaultLogPath;
-}
-
-void loadLog(std::string& path, LoadForm form) {
+// The load of either form, up to the sorted call table; the no-log exit at start-up.
+void readLog(std::string& path, LoadForm form) {
   con::moveCursor(11, 1);
   con::write("One moment please.......reading your logfile and counting.");
   con::writeLineEnd();
@@ -99,7 +100,17 @@ void loadLog(std::string& path, LoadForm form) {
   readWholeKey();  // any key goes on
 
   prepareSortedCalls();
-  if (form == LoadForm::StartUp) mainMenu();
+}
+
+}  // namespace
+
+void loadLog(std::string& path, AtStartUp) {
+  readLog(path, LoadForm::StartUp);
+  mainMenu();
+}
+
+void loadLog(std::string& path, FromMenu) {
+  readLog(path, LoadForm::Menu);
 }
 
 void scanLog() {
@@ -140,7 +151,18 @@ void chooseLogFile() {
   kv.UsingChosenLog = true;
   clearTallies();
   con::clearWindow();
-  loadLog(kv.ChosenLogPath, LoadForm::Menu);
+  loadLog(kv.ChosenLogPath, FromMenu{});
+}
+
+const std::string& currentLogPath() {
+  return kv.UsingChosenLog ? kv.ChosenLogPath : kv.DefaultLogPath;
+}
+
+int openLog(const std::string& path, int* handle) {
+  con::FileSystem& fs = con::fileSystem();
+  std::string hostPath;
+  if (int error = resolveLogPath(fs, path, &hostPath)) return error;
+  return openHostLog(fs, hostPath, handle);
 }
 
 }  // namespace kvlog

@@ -6,11 +6,17 @@
 
 namespace kvlog {
 
+// The date separator of an entry: "/" when the line's first "/" stands at column 3 (the
+// month-first form mm/dd/yy), "." when its first "." does (dd.mm.yy); 0 for any other line.
+inline char entrySeparator(std::string_view line) {
+  if (line.size() < 3) return 0;
+  const char c = line[2];
+  return (c == '/' || c == '.') && line[0] != c && line[1] != c ? c : 0;
+}
+
 // An entry: a line whose first "/" or whose first "." stands at column 3.
 inline bool isEntry(std::string_view line) {
-  if (line.size() < 3) return false;
-  const char c = line[2];
-  return (c == '/' || c == '.') && line[0] != c && line[1] != c;
+  return entrySeparator(line) != 0;
 }
 
 // A suspect line: shorter than 53 characters, without its first "-" at column 16.

@@ -1,6 +1,13 @@
 // The main menu and the two paging prompts the displays share.
+#include "kvlog/menu.h"
+
 #include "console/console.h"
+#include "kvlog/editor.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/listings.h"
+#include "kvlog/load.h"
+#include "kvlog/search.h"
+#include "kvlog/startup.h"
 
 namespace kvlog {
 

@@ -1,11 +1,11 @@
 // Log paths as the user types and sees them (DOS style: C:\KV\LOG.KV, any case) resolved
 // against the host's file system, opening a log, and the upper-casing that paths and terms get.
+#include "kvlog/paths.h"
+
 #include <cerrno>
 #include <vector>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/files.h"
 #include "kvlog/kvlog.h"
 
 namespace kvlog {
@@ -58,13 +58,6 @@ int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* host
   }
   *hostPath = resolved.empty() ? "." : resolved;
   return 0;
-}
-
-int openLog(const std::string& path, int* handle) {
-  con::FileSystem& fs = con::fileSystem();
-  std::string hostPath;
-  if (int error = resolveLogPath(fs, path, &hostPath)) return error;
-  return openHostLog(fs, hostPath, handle);
 }
 
 int openHostLog(con::FileSystem& fs, const std::string& hostPath, int* handle) {

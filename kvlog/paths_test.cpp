@@ -1,3 +1,5 @@
+#include "kvlog/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include "console/testing/headless.h"
 #include "console/testing/support.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
 
 namespace kvlog {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "kvlog/kvlog.h"
 #include "kvlog/log_line.h"
+#include "kvlog/tally.h"
 #include "kvlog/tally_index.h"
 
 namespace kvlog {

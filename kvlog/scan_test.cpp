@@ -7,7 +7,10 @@
 #include "console/testing/expect.h"
 #include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
 #include "kvlog/test_fixtures.h"
+#include "kvlog/log_line.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 namespace {

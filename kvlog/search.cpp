@@ -4,10 +4,21 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
+#include "kvlog/menu.h"
+#include "kvlog/paths.h"
+#include "kvlog/search_rows.h"
+#include "kvlog/startup.h"
 
 namespace kvlog {
 
 namespace {
+
+// The steps of a search after the item prompt, in their order.
+void askFrequencyOrDate();
+void askViewMode();
+void searchLog();
+void showConnectionTime();
 
 constexpr std::size_t kTermMax = 255;
 // Rows of a page: the 22nd row due opens the next page, so a page holds 21.
@@ -99,6 +110,8 @@ void askSearchItem() {
   searchLog();
 }
 
+namespace {
+
 void askFrequencyOrDate() {
   const bool frequency = lettersOnlyUpper(kv.KeyChar) == 'F';
   for (;;) {
@@ -167,7 +180,7 @@ void searchLog() {
   {
     const OpenLog open(fs, handle);
     // The load's line buffer: grown once, then reused.
-    readError = search::searchEntries(fs, handle, kv.SearchTerm, kv.LogLine, found, kv.TotalMinutes,
+    readError = search::searchEntries(fs, handle, kv.SearchTerm, kv.LogLine, found,
                                       [&](const search::Match& m) {
                                         ++pageRows;
                                         // A key pressed while rows scroll stops the display; the
@@ -194,7 +207,7 @@ void searchLog() {
                                           pageRows = 1;
                                         }
                                         search::buildResultRow(m.line, m.dayMonth, kv.ResultRow);
-                                        showConnectionTime(m.line, m.minutes);
+                                        showConnectionTime();
                                         return true;
                                       });
   }
@@ -204,13 +217,18 @@ void searchLog() {
   endSearch(found);
 }
 
-// The search counts the row and adds its minutes to TotalMinutes once it is shown.
-void showConnectionTime(std::string_view line, int16_t minutes) {
+// Completes ResultRow with the minutes of the entry in LogLine, which count in TotalMinutes,
+// and writes it with the direction.
+void showConnectionTime() {
+  const int16_t minutes = search::connectedMinutes(kv.LogLine);
+  kv.TotalMinutes += minutes;
   search::appendMinutes(kv.ResultRow, minutes);
   con::write(kv.ResultRow);
   con::write(" minutes");
-  con::write(search::directionWord(line));
+  con::write(search::directionWord(kv.LogLine));
   con::writeLineEnd();
 }
+
+}  // namespace
 
 }  // namespace kvlog

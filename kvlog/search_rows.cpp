@@ -1,9 +1,10 @@
 // The item search apart from its screen: which entries match, their rows, minutes and average.
+#include "kvlog/search_rows.h"
+
 #include <charconv>
 
 #include "kvlog/kvlog.h"
 #include "kvlog/log_line.h"
-#include "kvlog/search.h"
 
 namespace kvlog {
 
@@ -15,8 +16,7 @@ std::string_view piece(std::string_view line, std::size_t column, std::size_t co
 }
 
 std::string_view dayMonth(std::string_view line, std::array<char, 5>& buffer) {
-  const bool monthFirst = line.size() >= 3 && line[2] == '/' && line[0] != '/' && line[1] != '/';
-  if (!monthFirst) return piece(line, 1, 5);
+  if (entrySeparator(line) != '/') return piece(line, 1, 5);
   const std::string_view day = piece(line, 4, 2), month = piece(line, 1, 2);
   std::size_t n = 0;
   for (const char c : day) buffer[n++] = c;
@@ -126,7 +126,7 @@ bool dateTermAccepted(std::string_view term) {
 }
 
 int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term,
-                  std::string& line, uint32_t& found, int64_t& totalMinutes,
+                  std::string& line, uint32_t& found,
                   const std::function<bool(const Match&)>& show) {
   con::LineReader reader(fs, file, kLogLineMax);
   std::array<char, 5> dayMonthBuffer;
@@ -136,10 +136,8 @@ int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view te
     m.line = line;
     m.dayMonth = dayMonth(line, dayMonthBuffer);
     if (!matches(term, line, m.dayMonth)) continue;
-    m.minutes = connectedMinutes(line);
     if (!show(m)) return reader.error();
     ++found;
-    totalMinutes += m.minutes;
   }
   return reader.error();
 }

@@ -11,6 +11,8 @@
 #include "console/testing/expect.h"
 #include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/log_line.h"
+#include "kvlog/search_rows.h"
 
 namespace {
 

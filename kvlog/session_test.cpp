@@ -12,6 +12,7 @@
 #include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/test_fixtures.h"
+#include "kvlog/menu.h"
 
 namespace kvlog {
 namespace {

@@ -1,9 +1,14 @@
 // Program entry, start-up, the command line and the ends of the program.
+#include "kvlog/startup.h"
+
 #include <algorithm>
 
 #include "console/console.h"
 #include "console/cp437.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
+#include "kvlog/paths.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 
@@ -22,11 +27,17 @@ constexpr uint32_t kCreditCheck = 0x9DAF0DD3;
 constexpr int kExitOk = 0;
 using con::kExitError;
 
+[[noreturn]] void startUp();
+[[noreturn]] void showHelp();
+[[noreturn]] void refuseUtilityStart();
+
 }  // namespace
 
 std::string_view storedCreditLine() {
   return {reinterpret_cast<const char*>(kStoredCredit), sizeof kStoredCredit};
 }
+
+namespace {
 
 // Adler-32: any change of a single byte changes it.
 uint32_t creditCheck(std::string_view stored) {
@@ -37,6 +48,8 @@ uint32_t creditCheck(std::string_view stored) {
   }
   return (b << 16) | a;
 }
+
+}  // namespace
 
 bool creditLineIntact(std::string_view stored) {
   return stored.size() == 22 && creditCheck(stored) == kCreditCheck;
@@ -57,6 +70,8 @@ int kvlogMain(const std::vector<std::string>& args) {
   kv.Arguments = args;
   startUp();
 }
+
+namespace {
 
 void startUp() {
   kv.UsingChosenLog = false;
@@ -92,26 +107,21 @@ void startUp() {
   if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
   if (kvdir.empty()) {
     con::writeLineEnd();
-    con::write("No path to the KVDIR is assigned.");
-    con::writeLineEnd();
+    con::writeLine("No path to the KVDIR is assigned.");
     setCursorVisible(1);
     con::exitProgram(kExitError);
   }
   kv.DefaultLogPath = defaultLogPathFor(kvdir);
-  loadLog(kv.DefaultLogPath, LoadForm::StartUp);
-  mainMenu();  // the start-up load hands over to the menu itself; not reached
+  loadLog(kv.DefaultLogPath, AtStartUp{});
 }
 
 void showHelp() {
   con::writeLineEnd();
   con::write("KVlog checker by ");
   con::write(std::string_view(kv.CreditLine).substr(15, 6));
-  con::write(" version 1.3 January 1992.");
-  con::writeLineEnd();
-  con::write("You can give some calls as switch those will be highlighted.");
-  con::writeLineEnd();
-  con::write("During scroll pressing any key stops it and * starts it again.");
-  con::writeLineEnd();
+  con::writeLine(" version 1.3 January 1992.");
+  con::writeLine("You can give some calls as switch those will be highlighted.");
+  con::writeLine("During scroll pressing any key stops it and * starts it again.");
   con::write(kv.CreditLine);
   con::writeLineEnd();
   con::exitProgram(kExitOk);
@@ -119,14 +129,14 @@ void showHelp() {
 
 void refuseUtilityStart() {
   con::writeLineEnd();
-  con::write("This is not a KVRUN utility !");
-  con::writeLineEnd();
-  con::write("And should therefore not be placed in the KVRUN directory.");
-  con::writeLineEnd();
+  con::writeLine("This is not a KVRUN utility !");
+  con::writeLine("And should therefore not be placed in the KVRUN directory.");
   con::write(kv.CreditLine);
   con::writeLineEnd();
   con::exitProgram(kExitError);
 }
+
+}  // namespace
 
 void confirmQuit() {
   con::writeLineEnd();

@@ -1,9 +1,12 @@
+#include "kvlog/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
 #include "kvlog/kvlog.h"
+#include "kvlog/paths.h"
 
 namespace kvlog {
 namespace {

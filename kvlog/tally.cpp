@@ -1,10 +1,11 @@
 // The tally tables: counting values in first-appearance order, and the sorted call table.
+#include "kvlog/tally.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-#include "kvlog/kvlog.h"
 #include "kvlog/tally_index.h"
 
 namespace kvlog {
@@ -19,6 +20,11 @@ TallyName::TallyName(std::string_view text) {
 }
 
 namespace {
+
+// The call sort: sortRange is its recursive step, swapCalls exchanges two slots.
+void sortCalls();
+void sortRange(int32_t lo, int32_t hi);
+void swapCalls(int32_t a, int32_t b);
 
 void clearTally(Tally& table) {
   table.slots.clear();
@@ -144,11 +150,11 @@ void prepareSortedCalls() {
   sortCalls();
 }
 
+namespace {
+
 void sortCalls() {
   sortRange(1, static_cast<int32_t>(kv.CallCount));
 }
-
-namespace {
 
 // Names compare in the order of their bytes as a slot holds them: the bytes, the zeros behind
 // a shorter name (which sort it first), and last the length, which decides between a name and
@@ -225,8 +231,6 @@ void sortFrom(int32_t lo, int32_t hi, int d) {
   insertionSort(lo, hi);
 }
 
-}  // namespace
-
 void sortRange(int32_t lo, int32_t hi) {
   if (lo < hi) sortFrom(lo, hi, 0);
 }
@@ -235,5 +239,7 @@ void swapCalls(int32_t a, int32_t b) {
   std::swap(kv.SortedCallTally[static_cast<std::size_t>(a - 1)],
             kv.SortedCallTally[static_cast<std::size_t>(b - 1)]);
 }
+
+}  // namespace
 
 }  // namespace kvlog

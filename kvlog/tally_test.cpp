@@ -1,3 +1,5 @@
+#include "kvlog/tally.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -11,9 +11,11 @@
 #include "console/files.h"
 #include "console/process.h"
 #include "kvlog/kvlog.h"
-#include "kvlog/listings.h"
+#include "kvlog/listing_figures.h"
+#include "kvlog/paths.h"
 #include "kvlog/scan.h"
-#include "kvlog/search.h"
+#include "kvlog/search_rows.h"
+#include "kvlog/tally.h"
 #include "report/text.h"
 
 #ifndef KV_VERSION
@@ -359,11 +361,12 @@ std::string searchMatches(const OpenedLog& log, const SearchRequest& search, uin
   if (int error = kvlog::openHostLog(fs, log.hostPath, &handle))
     return "cannot open " + log.hostPath + ": " + errorText(error);
   std::string line;
-  const int error = kvlog::search::searchEntries(fs, handle, search.term, line, found, totalMinutes,
-                                                 [&](const kvlog::search::Match& m) {
-                                                   if (row) row(m);
-                                                   return true;
-                                                 });
+  const int error = kvlog::search::searchEntries(
+      fs, handle, search.term, line, found, [&](const kvlog::search::Match& m) {
+        totalMinutes += kvlog::search::connectedMinutes(m.line);
+        if (row) row(m);
+        return true;
+      });
   fs.close(handle);
   if (error != 0) return "cannot read " + log.hostPath + ": " + errorText(error);
   return {};
@@ -400,7 +403,8 @@ std::string writeSearch(Output& out, bool json, const OpenedLog& log, const Sear
   return searchMatches(log, search, found, totalMinutes, [&](const kvlog::search::Match& m) {
     const kvlog::search::RowPieces p = kvlog::search::rowPieces(m.line, m.dayMonth);
     t.row({text(isoDate(p)), text(logText(p.start)), text(logText(p.end)),
-           text(logText(p.frequency)), text(logText(p.call)), number(m.minutes),
+           text(logText(p.frequency)), text(logText(p.call)),
+           number(kvlog::search::connectedMinutes(m.line)),
            text(logText(kvlog::search::directionWord(m.line)))});
   });
 }

@@ -1,4 +1,6 @@
 // The password key and the generator.
+#include "tinlock/cipher.h"
+
 #include "console/cp437.h"
 #include "tinlock/tinlock.h"
 

@@ -1,11 +1,14 @@
 // The password key, the generator and the coding kernels, against the plain byte-at-a-time
 // model of the rules in test_model.h.
+#include "tinlock/cipher.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tinlock/kernel.h"
 #include "tinlock/test_model.h"
 #include "tinlock/tinlock.h"
 

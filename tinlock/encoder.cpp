@@ -1,4 +1,6 @@
 // The command line and the flow of a run: banner, help, usage, the argument checks.
+#include "tinlock/encoder.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,8 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
+#include "tinlock/cipher.h"
+#include "tinlock/pass.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
@@ -93,6 +97,13 @@ void consoleWriteFailed(int error) {
 
 }  // namespace
 
+std::string shownName(std::string_view name) {
+  return con::screenCodes(name, con::Lacking::Question);
+}
+
+namespace {
+
+// Whether name opens for reading; a failure to open is no error of the program.
 bool fileExists(const std::string& name) {
   con::FileSystem& fs = con::fileSystem();
   con::FileInfo info;
@@ -109,7 +120,8 @@ bool fileExists(const std::string& name) {
   return true;
 }
 
-void runEncoder() {
+// Every way through it ends the program.
+[[noreturn]] void runEncoder() {
   writeBanner();
   const std::vector<std::string>& args = tl.Arguments;
   const auto count = static_cast<int32_t>(args.size());
@@ -133,6 +145,8 @@ void runEncoder() {
   codeFile(first == 'C' ? CodeMode::Encode : CodeMode::Decode);
   con::exitProgram(0);
 }
+
+}  // namespace
 
 int tinlockMain(const std::vector<std::string>& args) {
   tl = State{};

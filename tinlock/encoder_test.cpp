@@ -1,4 +1,6 @@
 // The command line: banner, help, usage and the argument checks, with their exit codes.
+#include "tinlock/encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ namespace {
 using con::testing::expectScreen;
 using con::testing::screenText;
 using fixtures::afterBanner;
+using fixtures::lastLine;
 
 using fixtures::lastLine;
 using fixtures::runTinlock;

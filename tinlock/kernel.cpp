@@ -1,7 +1,9 @@
 // The coding kernel: one generator draw per byte, drawn in independent lanes that each jump
 // ahead by the lane count, so that the loop vectorises. The portable kernel is left to the
 // compiler (built with -O3); the AVX2 kernel, chosen at run time, is written out.
-#include "tinlock/tinlock.h"
+#include "tinlock/kernel.h"
+
+#include "tinlock/cipher.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -1,4 +1,5 @@
-// The coding pass on the POSIX file system, on real files: error stops, crash signals, links.
+// The coding pass on the POSIX file system, on real files: error stops and the same file
+// under other names (links among them).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,34 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/features.h"
 #include "console/files.h"
-#include "console/testing/fake_files.h"
+#include "tinlock/pass.h"
 #include "tinlock/test_fixtures.h"
-#include "tinlock/test_model.h"
 #include "tinlock/test_runs.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
 namespace {
 
-using Op = con::FakeFileSystem::Op;
-using fixtures::someBytes;
-
-std::string encoded(const std::string& plain, const std::string& password) {
-  return model::code(plain, model::seed(password), false);
-}
-
-using Outcome = con::testing::RunResult;
 using fixtures::lastLine;
+using fixtures::RealFiles;
 using fixtures::runTinlock;
-
-// The real file system, in a directory of its own.
-class RealFiles : public ::testing::Test, public con::testing::TempDir {
- protected:
-  RealFiles() : TempDir("tinlock-test") {}
-};
+using fixtures::someBytes;
 
 TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
   put("in", someBytes(50000));
@@ -58,115 +44,11 @@ TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    const Outcome run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    const con::testing::RunResult run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(lastLine(run.screen), c.line);
     EXPECT_TRUE(get("in") == someBytes(50000));
     EXPECT_EQ(names(), (std::vector<std::string>{"adir", "in"}));
-  }
-}
-
-// The real file system, unnamed files refused where asked, with a signal raised just before
-// one operation, as a kill from outside would come.
-class DyingFiles : public con::FileSystem {
- public:
-  DyingFiles(bool unnamedFiles, Op op, int signal)
-      : unnamed_(unnamedFiles), op_(op), signal_(signal) {}
-
-  int openRead(const std::string& path, con::FileHandle* out) override {
-    return real_.openRead(path, out);
-  }
-  int openWrite(const std::string& path, con::FileHandle* out) override {
-    return real_.openWrite(path, out);
-  }
-  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
-    return real_.openWaiting(path, forWriting, out);
-  }
-  int create(const std::string& path, uint32_t mode, bool exclusive,
-             con::FileHandle* out) override {
-    return real_.create(path, mode, exclusive, out);
-  }
-  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
-    return unnamed_ ? real_.createUnnamed(directory, mode, out) : EOPNOTSUPP;
-  }
-  int link(con::FileHandle file, const std::string& path) override {
-    return real_.link(file, path);
-  }
-  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
-    return real_.info(path, followLinks, out);
-  }
-  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
-  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    return real_.read(file, buffer, size, got);
-  }
-  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
-    if (op_ == Op::Write && ++writes_ == 2) raise(signal_);
-    return real_.write(file, buffer, size, put);
-  }
-  int sync(con::FileHandle file) override { return real_.sync(file); }
-  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
-    return real_.setOwnerAndMode(file, uid, gid, mode);
-  }
-  int close(con::FileHandle file) override { return real_.close(file); }
-  int remove(const std::string& path) override { return real_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
-    if (op_ == Op::Rename) raise(signal_);
-    return real_.rename(from, to);
-  }
-  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
-    return real_.listDirectory(path, names);
-  }
-  int readLink(const std::string& path, std::string* target) override {
-    return real_.readLink(path, target);
-  }
-  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
-  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
-
- private:
-  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
-  con::FileSystem& real_ = *owned_;
-  bool unnamed_;
-  Op op_;
-  int signal_;
-  int writes_ = 0;
-};
-
-// A crash signal during the pass, or between the naming of the finished file and its rename
-// over the output, takes the new file with it, and so does kill -9 where it has no name yet:
-// only the input and the old output remain.
-TEST_F(RealFiles, CrashSignalsLeaveNoNewFile) {
-  struct Case {
-    const char* what;
-    bool unnamed, outputExists;
-    Op op;
-    int signal;
-  };
-  const Case cases[] = {
-      {"a named file during the pass", false, true, Op::Write, SIGUSR1},
-      {"a named new output during the pass", false, false, Op::Write, SIGALRM},
-      {"a named file before its rename", false, false, Op::Rename, SIGUSR2},
-      {"between the link and the rename", true, true, Op::Rename, SIGUSR1},
-      {"an unnamed file at kill -9", true, true, Op::Write, SIGKILL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    // A build without unnamed files has only the named ones.
-    if (c.unnamed && !KV_HAVE_O_TMPFILE) continue;
-    put("in", someBytes(3 * kChunkSize));
-    if (c.outputExists) put("out", "old output");
-    EXPECT_EXIT(
-        {
-          DyingFiles files(c.unnamed, c.op, c.signal);
-          runTinlock({"C", path("in"), path("out")}, "pw\r", &files);
-        },
-        ::testing::KilledBySignal(c.signal), "");
-    const std::vector<std::string> left = names();
-    EXPECT_EQ(left, (c.outputExists ? std::vector<std::string>{"in", "out"}
-                                    : std::vector<std::string>{"in"}));
-    if (c.outputExists) {
-      EXPECT_EQ(get("out"), "old output");
-    }
-    std::filesystem::remove(path("out"));
   }
 }
 
@@ -185,7 +67,7 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
                         {"soft", "data"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " " + c.output);
-    const Outcome run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
+    const con::testing::RunResult run = runTinlock({"C", c.input, c.output}, "pw\r", nullptr);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(lastLine(run.screen),
               "[Tinderlock Error] Input and output are the same file : " + c.output);
@@ -193,29 +75,6 @@ TEST_F(RealFiles, SameFileByAnyNameIsRefused) {
   }
   std::filesystem::current_path(cwd);
   EXPECT_EQ(names(), (std::vector<std::string>{"d", "data", "hard", "soft"}));
-}
-
-TEST_F(RealFiles, ReplacesARegularFileAndWritesASharedOneInPlace) {
-  put("in", "twelve bytes");
-  put("alone", "old");
-  put("shared", "old shared");
-  ASSERT_EQ(link(path("shared").c_str(), path("other").c_str()), 0);
-  ASSERT_EQ(chmod(path("alone").c_str(), 0604), 0);
-  ASSERT_EQ(runTinlock({"C", path("in"), path("alone")}, "pw\r", nullptr).exitCode, 0);
-  ASSERT_EQ(runTinlock({"C", path("in"), path("shared")}, "pw\r", nullptr).exitCode, 0);
-  ASSERT_EQ(runTinlock({"C", path("in"), path("new")}, "pw\r", nullptr).exitCode, 0);
-  const std::string expected = encoded("twelve bytes", "pw");
-  EXPECT_EQ(get("alone"), expected);
-  EXPECT_EQ(get("shared"), expected);
-  EXPECT_EQ(get("other"), expected);  // the same file under its other name
-  EXPECT_EQ(get("new"), expected);
-  EXPECT_EQ(std::filesystem::status(path("alone")).permissions(),
-            static_cast<std::filesystem::perms>(0604));
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(std::filesystem::status(path("new")).permissions(),
-            static_cast<std::filesystem::perms>(0666 & ~mask));
-  EXPECT_EQ(names(), (std::vector<std::string>{"alone", "in", "new", "other", "shared"}));
 }
 
 }  // namespace

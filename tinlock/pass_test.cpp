@@ -1,5 +1,7 @@
-// The coding pass: password entry, round trips, the progress figure, the output file's
-// replacement and every error stop.
+// The coding pass: password entry, round trips, the progress figure, the order in which the
+// output is finished, and every error stop.
+#include "tinlock/pass.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/features.h"
 #include "console/files.h"
 #include "console/testing/expect.h"
 #include "console/testing/fake_files.h"
@@ -32,20 +32,19 @@ using con::testing::expectScreen;
 using con::testing::screenText;
 using Op = con::FakeFileSystem::Op;
 using fixtures::afterBanner;
+using fixtures::lastLine;
+using fixtures::RealFiles;
+using fixtures::runTinlock;
 using fixtures::someBytes;
 
 std::string encoded(const std::string& plain, const std::string& password) {
   return model::code(plain, model::seed(password), false);
 }
 
-using Outcome = con::testing::RunResult;
-using fixtures::lastLine;
-using fixtures::runTinlock;
-
 TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
   FakeFileSystem files;
   files.addFile("in", "hello, tinlock");
-  const Outcome run = runTinlock({"C", "in", "out"}, "My Secret\r", &files);
+  const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "My Secret\r", &files);
   EXPECT_EQ(run.exitCode, 0);
   std::vector<std::string> picture = afterBanner({
       "[Tinderlock] Encoding file, enter max. 26 character "
@@ -65,7 +64,7 @@ TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
   files.addFile("in", "abc");
   // Had the pass opened the input before a password came, this fault would stop it.
   files.failOn(Op::OpenRead, EIO, 1);
-  const Outcome stopped = runTinlock({"D", "in", "out"}, "\r\r", &files);
+  const con::testing::RunResult stopped = runTinlock({"D", "in", "out"}, "\r\r", &files);
   EXPECT_EQ(stopped.exitCode, 255);
   std::vector<std::string> picture = afterBanner({
       "[Tinderlock] Decoding file, enter password for Decoding.",
@@ -78,7 +77,7 @@ TEST(Pass, EmptyPasswordAsksAgainBeforeAnyFileIsTouched) {
 
   FakeFileSystem again;
   again.addFile("in", "abc");
-  const Outcome done = runTinlock({"D", "in", "out"}, "\r\rpw\r", &again);
+  const con::testing::RunResult done = runTinlock({"D", "in", "out"}, "\r\rpw\r", &again);
   EXPECT_EQ(done.exitCode, 0);
   EXPECT_EQ(lastLine(done.screen), "Decoding 100%");
   EXPECT_EQ(again.contents("out"), model::code(std::string("abc"), model::seed("pw"), true));
@@ -218,7 +217,7 @@ TEST(Pass, ProgressFiguresAreThoseOfFiveKilobyteBlocks) {
     SCOPED_TRACE(c.size);
     FakeFileSystem files;
     files.addFile("in", someBytes(c.size));
-    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<int> figures = shownFigures(run.flushes);
     EXPECT_EQ(figures, blockFigures(static_cast<int64_t>(c.size)));
@@ -237,22 +236,6 @@ TEST(Pass, ShortWritesAreRetriedForTheRest) {
   files.limitWrites(777);
   EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 0);
   EXPECT_TRUE(files.contents("out") == encoded(plain, "pw"));
-}
-
-TEST(Pass, ReplacesAnExistingOutputKeepingItsModeAndLinks) {
-  FakeFileSystem files;
-  files.addFile("in", "new contents");
-  files.addDirectory("keep");
-  files.addFile("keep/target", "old contents", 0640);
-  files.addSymlink("link", "keep/target");
-  ASSERT_EQ(runTinlock({"C", "in", "link"}, "pw\r", &files).exitCode, 0);
-  EXPECT_EQ(files.contents("keep/target"), encoded("new contents", "pw"));
-  con::FileInfo link, target;
-  ASSERT_EQ(files.info("link", false, &link), 0);
-  EXPECT_EQ(link.type, con::FileType::Symlink);
-  ASSERT_EQ(files.info("keep/target", false, &target), 0);
-  EXPECT_EQ(target.mode, 0640u);
-  EXPECT_EQ(files.paths(), (std::vector<std::string>{"in", "keep", "keep/target", "link"}));
 }
 
 TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
@@ -301,7 +284,7 @@ TEST(Pass, FaultsStopWithTheRuntimeErrorAndLeaveNoTrace) {
       files.addFile("in", plain);
       if (c.outputExists) files.addFile("out", "old output");
       files.failOn(c.op, c.error, c.skip, c.count);
-      const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+      const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files);
       EXPECT_EQ(run.exitCode, c.error);
       EXPECT_EQ(lastLine(run.screen), c.line);
       const std::vector<std::string> rows = screenText(run.screen);
@@ -459,7 +442,7 @@ TEST(Pass, FailuresAfterTheLastLineStopBelowIt) {
     files.addFile("in", "too few bytes for a figure");
     if (c.outputExists) files.addFile("out", "old output");
     files.failOn(c.op, c.error, c.skip);
-    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files);
     EXPECT_EQ(run.exitCode, c.error);
     const std::vector<std::string> rows = screenText(run.screen);
     const auto errorRow = std::find(rows.begin(), rows.end(), c.line);
@@ -490,7 +473,7 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
     files.addFile("in", someBytes(size));
     files.limitWrites(7000);
     files.failOn(Op::Write, ENOSPC, c.writes);
-    const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, "pw\r", &files, true);
     EXPECT_EQ(run.exitCode, ENOSPC);
     const std::vector<std::string> rows = screenText(run.screen);
     const auto errorRow = std::find(rows.begin(), rows.end(), "Runtime error 028 at 0000:01E9.");
@@ -499,45 +482,6 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
     std::vector<int> figures = blockFigures(size);
     figures.resize(static_cast<std::size_t>(7000 * c.writes / 5120));
     EXPECT_EQ(shownFigures(run.flushes), figures);
-  }
-}
-
-TEST(Pass, ReadOnlyOutputIsAnErrorStop) {
-  FakeFileSystem files;
-  files.addFile("in", "abc");
-  files.addFile("out", "locked", 0444);
-  const Outcome run = runTinlock({"C", "in", "out"}, "pw\r", &files);
-  EXPECT_EQ(run.exitCode, EACCES);
-  EXPECT_EQ(lastLine(run.screen), "Runtime error 013 at 0000:0163.");
-  EXPECT_EQ(files.contents("out"), "locked");
-}
-
-// A break (or SIGTERM) that arrives while the pass writes ends the program from the depths
-// of a write.
-class BreakingFiles : public FakeFileSystem {
- public:
-  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
-    if (++writes_ == 2) con::exitProgram(255);
-    return FakeFileSystem::write(file, buffer, size, put);
-  }
-
- private:
-  int writes_ = 0;
-};
-
-TEST(Pass, BreakDuringThePassRemovesTheTemporaryFile) {
-  for (bool outputExists : {false, true}) {
-    SCOPED_TRACE(outputExists);
-    BreakingFiles files;
-    files.addFile("in", someBytes(3 * kChunkSize));
-    if (outputExists) files.addFile("out", "old output");
-    EXPECT_EQ(runTinlock({"C", "in", "out"}, "pw\r", &files).exitCode, 255);
-    EXPECT_EQ(files.exists("out"), outputExists);
-    if (outputExists) {
-      EXPECT_EQ(files.contents("out"), "old output");
-    }
-    EXPECT_EQ(files.paths().size(), outputExists ? 2u : 1u);
-    EXPECT_EQ(files.openHandles(), 0);
   }
 }
 

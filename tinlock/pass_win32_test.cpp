@@ -19,6 +19,7 @@ namespace tinlock {
 namespace {
 
 using fixtures::lastLine;
+using fixtures::RealFiles;
 using fixtures::runTinlock;
 using fixtures::someBytes;
 
@@ -29,11 +30,6 @@ std::string encoded(const std::string& plain, const std::string& password) {
 std::wstring wide(const std::string& path) {
   return std::filesystem::path(path).wstring();
 }
-
-class RealFiles : public ::testing::Test, public con::testing::TempDir {
- protected:
-  RealFiles() : TempDir("tinlock-test") {}
-};
 
 TEST_F(RealFiles, ReplacesAnOutputAndKeepsItWhenTheRenameFails) {
   put("in", someBytes(50000));

@@ -14,6 +14,8 @@
 #include "console/testing/headless.h"
 #include "console/testing/support.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/load.h"
+#include "kvlog/tally.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/log_lines.h"
 

@@ -1,6 +1,8 @@
 // The item search: its pieces (selection, DayMonth, matching, minutes, rows, averages) per log
 // line against the rules written plainly, and whole scrolling searches on the fake file
 // system, row by row as they reach the screen.
+#include "kvlog/search_rows.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,8 @@
 #include "console/testing/headless.h"
 #include "console/testing/support.h"
 #include "kvlog/kvlog.h"
+#include "kvlog/log_line.h"
+#include "kvlog/paths.h"
 #include "kvlog/search.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/log_lines.h"

@@ -1,0 +1,179 @@
+// The output file: the new file beside the output (unnamed, or under a hidden name), its
+// rename over the output, the writes in place, and the clean-up of every early end.
+#include "tinlock/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "console/console.h"
+#include "tinlock/pass.h"
+
+namespace tinlock {
+namespace {
+
+// The file a path finally names, through any chain of symbolic links.
+std::string finalTarget(con::FileSystem& fs, const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    con::FileInfo info;
+    std::string target;
+    if (fs.info(current, false, &info) != 0 || info.type != con::FileType::Symlink ||
+        fs.readLink(current, &target) != 0 || target.empty()) {
+      return current;
+    }
+    const con::PathRules rules = fs.pathRules();
+    current =
+        con::isAbsolutePath(target, rules) ? target : con::directoryPart(current, rules) + target;
+  }
+  return current;
+}
+
+}  // namespace
+
+OutputFile::OutputFile() : fs_(con::fileSystem()) {}
+
+OutputFile::~OutputFile() {
+  closeHandle();
+  forgetTemporary(true);
+}
+
+void OutputFile::open(const std::string& name) {
+  con::FileInfo info;
+  const int missing = fs_.info(name, true, &info);
+  if (missing != 0 && missing != ENOENT) errorStop(missing, ErrorSite::OpenOutput);
+  const bool exists = missing == 0;
+  if (exists) {
+    // Probe as a plain create would find it: a file we may not write stays an error, and a
+    // FIFO waits for its reader.
+    if (const int error = fs_.openWaiting(name, true, &handle_)) {
+      errorStop(error, ErrorSite::OpenOutput);
+    }
+    open_ = true;
+  }
+  target_ = finalTarget(fs_, name);
+  directory_ = con::directoryPart(target_, fs_.pathRules());
+  if (con::nameTooLong(std::string_view(target_).substr(directory_.size()), fs_.pathRules())) {
+    errorStop(con::kNameTooLong, ErrorSite::OpenOutput);
+  }
+  const bool replaceable = info.type == con::FileType::Regular && info.links == 1 &&
+                           fs_.directoryWritable(directory_.empty() ? "." : directory_);
+  if (exists && !replaceable) {
+    inPlace_ = true;
+    // A pipe, a device or a terminal takes the probe's handle as it is; a shared regular
+    // file is emptied as a plain create does.
+    if (info.type == con::FileType::Regular) {
+      closeHandle();
+      if (const int error = fs_.create(name, 0666, false, &handle_)) {
+        errorStop(error, ErrorSite::OpenOutput);
+      }
+      open_ = true;
+    }
+    return;
+  }
+  closeHandle();
+  replacing_ = exists;
+  createNew(exists ? info.mode : 0666);
+  // Owner and group are kept where the system allows; the data is what matters.
+  if (exists) fs_.setOwnerAndMode(handle_, info.uid, info.gid, info.mode);
+}
+
+std::size_t OutputFile::writeSome(const uint8_t* data, std::size_t size) {
+  std::size_t put = 0;
+  const int error = fs_.write(handle_, data, size, &put);
+  if (error != 0 || put == 0) errorStop(error != 0 ? error : ENOSPC, ErrorSite::WriteBlock);
+  return put;
+}
+
+void OutputFile::complete() {
+  if (replacing_) syncData();
+  if (unnamed_) return;
+  open_ = false;
+  if (const int error = fs_.close(handle_)) errorStop(error, ErrorSite::CloseOutput);
+}
+
+void OutputFile::commit() {
+  if (inPlace_) return;
+  if (unnamed_ && !replacing_) {
+    const int error = fs_.link(handle_, target_);
+    if (error == 0) {
+      // Should the close fail after all, the new output goes again.
+      temporary_ = target_;
+      closeNamed();
+      temporary_.clear();
+      return;
+    }
+    if (error != EEXIST) errorStop(error, ErrorSite::RenameOutput);
+    // The name was taken during the pass: that file is replaced as an existing output.
+    syncData();
+  }
+  if (unnamed_) {
+    linkTemporary();
+    closeNamed();
+  }
+  if (const int error = fs_.rename(temporary_, target_)) {
+    errorStop(error, ErrorSite::RenameOutput);
+  }
+  forgetTemporary(false);
+}
+
+void OutputFile::closeHandle() {
+  if (open_) fs_.close(handle_);
+  open_ = false;
+}
+
+void OutputFile::closeNamed() {
+  open_ = false;
+  if (const int error = fs_.close(handle_)) errorStop(error, ErrorSite::CloseOutput);
+}
+
+void OutputFile::syncData() {
+  if (const int error = fs_.sync(handle_)) errorStop(error, ErrorSite::CloseOutput);
+}
+
+// The name, if any, that the new file has beside the output: removed at an early end.
+void OutputFile::forgetTemporary(bool remove) {
+  if (temporary_.empty()) return;
+  if (remove) fs_.remove(temporary_);
+  fs_.removeOnCrash("");
+  temporary_.clear();
+}
+
+void OutputFile::createNew(uint32_t mode) {
+  if (fs_.createUnnamed(directory_, mode & 07777, &handle_) == 0) {
+    open_ = unnamed_ = true;
+    return;
+  }
+  for (int attempt = 0;; ++attempt) {
+    useTemporaryName();
+    const int error = fs_.create(temporary_, mode & 07777, true, &handle_);
+    if (error == 0) {
+      open_ = true;
+      return;
+    }
+    forgetTemporary(false);
+    if (error != EEXIST || attempt == 100) errorStop(error, ErrorSite::OpenOutput);
+  }
+}
+
+// The finished unnamed file under a fresh hidden name, for the rename over the output.
+void OutputFile::linkTemporary() {
+  for (int attempt = 0;; ++attempt) {
+    useTemporaryName();
+    const int error = fs_.link(handle_, temporary_);
+    if (error == 0) return;
+    forgetTemporary(false);
+    if (error != EEXIST || attempt == 100) errorStop(error, ErrorSite::RenameOutput);
+  }
+}
+
+// A fresh random name beside the output, which a crash removes from before it exists.
+void OutputFile::useTemporaryName() {
+  std::random_device entropy;
+  char name[32];
+  std::snprintf(name, sizeof name, ".tinlock-%08x.tmp", static_cast<unsigned>(entropy()));
+  temporary_ = directory_ + name;
+  fs_.removeOnCrash(temporary_);
+}
+
+}  // namespace tinlock

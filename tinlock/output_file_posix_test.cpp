@@ -1,0 +1,157 @@
+// The output file on the POSIX file system, on real files: crash signals, hard links, modes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/features.h"
+#include "console/files.h"
+#include "console/testing/fake_files.h"
+#include "console/testing/support.h"
+#include "tinlock/output_file.h"
+#include "tinlock/test_fixtures.h"
+#include "tinlock/test_runs.h"
+#include "tinlock/tinlock.h"
+
+namespace tinlock {
+namespace {
+
+using Op = con::FakeFileSystem::Op;
+using fixtures::RealFiles;
+using fixtures::someBytes;
+using fixtures::writeOutput;
+
+// The real file system, unnamed files refused where asked, with a signal raised just before
+// one operation, as a kill from outside would come.
+class DyingFiles : public con::FileSystem {
+ public:
+  DyingFiles(bool unnamedFiles, Op op, int signal)
+      : unnamed_(unnamedFiles), op_(op), signal_(signal) {}
+
+  int openRead(const std::string& path, con::FileHandle* out) override {
+    return real_.openRead(path, out);
+  }
+  int openWrite(const std::string& path, con::FileHandle* out) override {
+    return real_.openWrite(path, out);
+  }
+  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
+    return real_.openWaiting(path, forWriting, out);
+  }
+  int create(const std::string& path, uint32_t mode, bool exclusive,
+             con::FileHandle* out) override {
+    return real_.create(path, mode, exclusive, out);
+  }
+  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
+    return unnamed_ ? real_.createUnnamed(directory, mode, out) : EOPNOTSUPP;
+  }
+  int link(con::FileHandle file, const std::string& path) override {
+    return real_.link(file, path);
+  }
+  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
+    return real_.info(path, followLinks, out);
+  }
+  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
+  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    return real_.read(file, buffer, size, got);
+  }
+  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
+    if (op_ == Op::Write && ++writes_ == 2) raise(signal_);
+    return real_.write(file, buffer, size, put);
+  }
+  int sync(con::FileHandle file) override { return real_.sync(file); }
+  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
+    return real_.setOwnerAndMode(file, uid, gid, mode);
+  }
+  int close(con::FileHandle file) override { return real_.close(file); }
+  int remove(const std::string& path) override { return real_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    if (op_ == Op::Rename) raise(signal_);
+    return real_.rename(from, to);
+  }
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return real_.listDirectory(path, names);
+  }
+  int readLink(const std::string& path, std::string* target) override {
+    return real_.readLink(path, target);
+  }
+  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
+  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
+
+ private:
+  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
+  con::FileSystem& real_ = *owned_;
+  bool unnamed_;
+  Op op_;
+  int signal_;
+  int writes_ = 0;
+};
+
+// A crash signal during the pass, or between the naming of the finished file and its rename
+// over the output, takes the new file with it, and so does kill -9 where it has no name yet:
+// only the old output remains.
+TEST_F(RealFiles, CrashSignalsLeaveNoNewFile) {
+  struct Case {
+    const char* what;
+    bool unnamed, outputExists;
+    Op op;
+    int signal;
+  };
+  const Case cases[] = {
+      {"a named file during the pass", false, true, Op::Write, SIGUSR1},
+      {"a named new output during the pass", false, false, Op::Write, SIGALRM},
+      {"a named file before its rename", false, false, Op::Rename, SIGUSR2},
+      {"between the link and the rename", true, true, Op::Rename, SIGUSR1},
+      {"an unnamed file at kill -9", true, true, Op::Write, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A build without unnamed files has only the named ones.
+    if (c.unnamed && !KV_HAVE_O_TMPFILE) continue;
+    if (c.outputExists) put("out", "old output");
+    EXPECT_EXIT(
+        {
+          DyingFiles files(c.unnamed, c.op, c.signal);
+          writeOutput(path("out"), someBytes(3 * kChunkSize), &files);
+        },
+        ::testing::KilledBySignal(c.signal), "");
+    const std::vector<std::string> left = names();
+    EXPECT_EQ(left,
+              (c.outputExists ? std::vector<std::string>{"out"} : std::vector<std::string>{}));
+    if (c.outputExists) {
+      EXPECT_EQ(get("out"), "old output");
+    }
+    std::filesystem::remove(path("out"));
+  }
+}
+
+TEST_F(RealFiles, ReplacesARegularFileAndWritesASharedOneInPlace) {
+  put("alone", "old");
+  put("shared", "old shared");
+  ASSERT_EQ(link(path("shared").c_str(), path("other").c_str()), 0);
+  ASSERT_EQ(chmod(path("alone").c_str(), 0604), 0);
+  const std::string data = "twelve bytes";
+  ASSERT_EQ(writeOutput(path("alone"), data, nullptr).exitCode, 0);
+  ASSERT_EQ(writeOutput(path("shared"), data, nullptr).exitCode, 0);
+  ASSERT_EQ(writeOutput(path("new"), data, nullptr).exitCode, 0);
+  EXPECT_EQ(get("alone"), data);
+  EXPECT_EQ(get("shared"), data);
+  EXPECT_EQ(get("other"), data);  // the same file under its other name
+  EXPECT_EQ(get("new"), data);
+  EXPECT_EQ(std::filesystem::status(path("alone")).permissions(),
+            static_cast<std::filesystem::perms>(0604));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(path("new")).permissions(),
+            static_cast<std::filesystem::perms>(0666 & ~mask));
+  EXPECT_EQ(names(), (std::vector<std::string>{"alone", "new", "other", "shared"}));
+}
+
+}  // namespace
+}  // namespace tinlock
