@@ -35,10 +35,6 @@ void checkBreak();
 // limit), while typed keys, a Ctrl-Break and a termination signal are acted on at once, as at
 // checkBreak. True when fd is ready.
 bool waitReadable(int fd, int timeoutMs);
-// Waits until fd is readable or hung up (fd -1: only the time), at most timeoutMs (-1: without
-// limit), while typed keys, a Ctrl-Break and a termination signal are acted on at once, as at
-// checkBreak. True when fd is ready.
-bool waitReadable(int fd, int timeoutMs);
 // Writes out now what the program has shown so far, so that a failing output stops the
 // program before a step that cannot be taken back; what is written stays as it is.
 void commitOutput();
