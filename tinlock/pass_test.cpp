@@ -3,19 +3,26 @@
 #include "tinlock/pass.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
+#include "console/signals.h"
 #include "console/testing/expect.h"
 #include "console/testing/fake_files.h"
 #include "console/testing/headless.h"
@@ -482,6 +489,205 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
     figures.resize(static_cast<std::size_t>(7000 * c.writes / 5120));
     EXPECT_EQ(shownFigures(run.flushes), figures);
   }
+}
+
+// The output's writes held back: a write waits until the pass has read the chunk after its
+// own (or come to the input's end, or failed there), so that the pass runs as far ahead of
+// the output as its buffers let it. Writes take at most 100000 bytes a call.
+class LaggingFiles : public FakeFileSystem {
+ public:
+  LaggingFiles() { limitWrites(100000); }
+  // Called before the write that starts at byte `at` of the output, on the writer's thread.
+  std::function<void(uint64_t at)> beforeWrite;
+
+  uint64_t written() const { return written_; }
+
+  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    const int error = FakeFileSystem::read(file, buffer, size, got);
+    {
+      const std::lock_guard lock(mutex_);
+      read_ += *got;
+      if (error != 0 || *got == 0) ended_ = true;
+    }
+    moved_.notify_all();
+    return error;
+  }
+  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
+    {
+      std::unique_lock lock(mutex_);
+      const uint64_t chunkEnd = (written_ / kChunkSize + 1) * kChunkSize;
+      // Bounded only so that a pass that never reads on cannot hang the test.
+      moved_.wait_for(lock, std::chrono::seconds(10), [&] { return ended_ || read_ > chunkEnd; });
+    }
+    if (beforeWrite) beforeWrite(written_);
+    const int error = FakeFileSystem::write(file, buffer, size, put);
+    written_ += *put;
+    return error;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  uint64_t read_ = 0;
+  bool ended_ = false;
+  std::atomic<uint64_t> written_{0};
+};
+
+// A console that checks, at every flush, that the figure it shows stands for blocks whose
+// bytes are all written by then; and that gives a Ctrl-Break once `breakRequested` is set.
+class WatchingBackend : public con::HeadlessBackend {
+ public:
+  WatchingBackend(const LaggingFiles& files, int64_t size)
+      : HeadlessBackend(false), files_(files), size_(size) {}
+  std::atomic<bool> breakRequested{false};
+  std::atomic<bool> breakTaken{false};
+  int figuresAhead = 0;
+
+  con::WriteResult flush(const con::Screen& screen, con::FlushReason why) override {
+    const uint64_t written = files_.written();
+    const std::string row = con::testing::rowText(screen, screen.cursorY());
+    const std::size_t percent = row.find('%');
+    if (row.rfind("Encoding ", 0) == 0 && percent != std::string::npos &&
+        written < static_cast<uint64_t>(size_)) {
+      const int64_t figure = std::stoll(row.substr(9, percent - 9));
+      const int64_t blocksWritten = static_cast<int64_t>(written / 5120);
+      if (figure > 5120 * blocksWritten / (size_ / 100)) ++figuresAhead;
+    }
+    return HeadlessBackend::flush(screen, why);
+  }
+  bool takeBreakRequest() override {
+    if (!breakRequested || breakTaken) return false;
+    breakTaken = true;
+    return true;
+  }
+
+ private:
+  const LaggingFiles& files_;
+  int64_t size_;
+};
+
+con::testing::RunResult runWatched(LaggingFiles& files, WatchingBackend& backend) {
+  con::testing::Run run;
+  run.args = {"C", "in", "out"};
+  run.keys = "pw\r";
+  run.files = &files;
+  return con::testing::runProgram(run, tinlockMain, &backend);
+}
+
+// The picture of the progress line once `written` bytes of a file of `size` are written.
+std::string progressLine(uint64_t written, int64_t size) {
+  const std::vector<int> figures = blockFigures(size);
+  const std::size_t shown = static_cast<std::size_t>(written / 5120);
+  return shown == 0 ? "Encoding" : "Encoding " + std::to_string(figures[shown - 1]) + "%";
+}
+
+// With the reads ahead of the writes, a figure still waits for its write, and a failure stops
+// the pass as it would have in turn: a write that failed before a read did is the stop.
+TEST(Pass, TheWriterThreadLagsBehindTheReads) {
+  struct Case {
+    const char* what;
+    int failedWrite;  // -1: none
+    int failedRead;   // -1: none
+    int exitCode;
+    std::string line;
+    uint64_t written;  // when the pass stops
+  };
+  const int64_t size = 6 * kChunkSize + 1000;
+  const Case cases[] = {
+      {"no failure", -1, -1, 0, "Encoding 100%", static_cast<uint64_t>(size)},
+      {"the first write", 0, -1, ENOSPC, "Runtime error 028 at 0000:01E9.", 0},
+      // Seven writes a chunk: the second of the third chunk, and the short last chunk's one.
+      {"a write in the third chunk", 15, -1, ENOSPC, "Runtime error 028 at 0000:01E9.",
+       2 * kChunkSize + 100000},
+      {"the last write", 42, -1, ENOSPC, "Runtime error 028 at 0000:01E9.", 6 * kChunkSize},
+      {"a read with two chunks to write", -1, 2, EIO, "Runtime error 005 at 0000:01B4.",
+       2 * kChunkSize},
+      {"a read after a failed write", 3, 2, ENOSPC, "Runtime error 028 at 0000:01E9.", 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaggingFiles files;
+    const std::string plain = someBytes(static_cast<std::size_t>(size));
+    files.addFile("in", plain);
+    if (c.failedWrite >= 0) files.failOn(Op::Write, ENOSPC, c.failedWrite);
+    if (c.failedRead >= 0) files.failOn(Op::Read, EIO, c.failedRead);
+    WatchingBackend backend(files, size);
+    backend.recordFlushes(false);
+    const con::testing::RunResult run = runWatched(files, backend);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(files.written(), c.written);
+    EXPECT_EQ(backend.figuresAhead, 0);
+    const std::vector<std::string> rows = screenText(run.screen);
+    const auto last = std::find(rows.begin(), rows.end(), c.line);
+    ASSERT_NE(last, rows.end());
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(files.contents("out") == encoded(plain, "pw"));
+      continue;
+    }
+    EXPECT_EQ(*(last - 1), progressLine(c.written, size));
+    EXPECT_FALSE(files.exists("out"));
+    EXPECT_EQ(files.paths().size(), 1u);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+}
+
+// A Ctrl-Break or SIGTERM while the writer thread is in a write: the pass ends without waiting
+// for the chunks still to be written, and the output is not put in place.
+TEST(Pass, StopsWhileAWriteIsUnderWay) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: a Ctrl-Break from the console
+    bool outputExists;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"Ctrl-Break, new output", 0, false, 255},
+      {"Ctrl-Break, existing output", 0, true, 255},
+      {"SIGTERM, new output", SIGTERM, false, 128 + SIGTERM},
+      {"SIGTERM, existing output", SIGTERM, true, 128 + SIGTERM},
+  };
+  const int64_t size = 20 * kChunkSize;
+  const uint64_t stopAt = 2 * kChunkSize + 300000;
+  // The console's own handlers, as a program has them; the test's are put back after.
+  struct sigaction before[3];
+  const int taken[3] = {SIGINT, SIGTERM, SIGPIPE};
+  for (int i = 0; i < 3; ++i) sigaction(taken[i], nullptr, &before[i]);
+  con::signals::install();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaggingFiles files;
+    files.addFile("in", someBytes(static_cast<std::size_t>(size)));
+    if (c.outputExists) files.addFile("out", "old output");
+    WatchingBackend backend(files, size);
+    backend.recordFlushes(false);
+    files.beforeWrite = [&](uint64_t at) {
+      if (at != stopAt) return;
+      if (c.signal != 0) {
+        // Sent to the process: only the main thread takes it, and its handler wakes the pipe.
+        kill(getpid(), c.signal);
+        pollfd woken = {con::signals::wakeFd(), POLLIN, 0};
+        poll(&woken, 1, 10000);
+        return;
+      }
+      backend.breakRequested = true;
+      for (int i = 0; i < 10000 && !backend.breakTaken; ++i) usleep(1000);
+    };
+    const con::testing::RunResult run = runWatched(files, backend);
+    con::signals::drainWake();
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_LT(files.written(), static_cast<uint64_t>(size) / 2);
+    EXPECT_EQ(backend.figuresAhead, 0);
+    const std::string last = lastLine(run.screen);
+    EXPECT_EQ(last.rfind("Encoding", 0), 0u) << last;
+    EXPECT_EQ(last.size() >= 2 && last.substr(last.size() - 2) == "^C", c.signal == 0) << last;
+    EXPECT_EQ(files.exists("out"), c.outputExists);
+    if (c.outputExists) {
+      EXPECT_EQ(files.contents("out"), "old output");
+    }
+    EXPECT_EQ(files.paths().size(), c.outputExists ? 2u : 1u);
+    EXPECT_EQ(files.openHandles(), 0);
+  }
+  for (int i = 0; i < 3; ++i) sigaction(taken[i], &before[i], nullptr);
 }
 
 TEST_F(RealFiles, ErrorStopsLeaveTheInputAndNoTemporaryFile) {
