@@ -37,9 +37,11 @@ WriteQueue::~WriteQueue() {
 }
 
 bool WriteQueue::start() {
+  // Page-aligned: the system copies whole pages into and out of it much faster.
+  constexpr std::size_t kPage = 4096;
+  const std::size_t bytes = (chunkSize_ + kPage - 1) / kPage * kPage;
   for (std::size_t i = 0; i < sizes_.size(); ++i) {
-    // Page-aligned: the system copies whole pages into and out of it much faster.
-    buffers_.emplace_back(static_cast<uint8_t*>(std::aligned_alloc(4096, chunkSize_)));
+    buffers_.emplace_back(static_cast<uint8_t*>(std::aligned_alloc(kPage, bytes)));
     if (!buffers_.back()) return false;
   }
   // The thread starts with the mask of the thread that makes it: none of its signals come
