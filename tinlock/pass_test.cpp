@@ -491,12 +491,14 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
   }
 }
 
-// The output's writes held back: a write waits until the pass has read the chunk after its
-// own (or come to the input's end, or failed there), so that the pass runs as far ahead of
-// the output as its buffers let it. Writes take at most 100000 bytes a call.
-class LaggingFiles : public FakeFileSystem {
+// The output's writes counted, and held back: unless lagBehindReads is turned off, a write
+// waits until the pass has read the chunk after its own (or come to the input's end, or failed
+// there), so that the pass runs as far ahead of the output as its buffers let it. Writes take
+// at most 100000 bytes a call.
+class WatchedFiles : public FakeFileSystem {
  public:
-  LaggingFiles() { limitWrites(100000); }
+  WatchedFiles() { limitWrites(100000); }
+  bool lagBehindReads = true;
   // Called before the write that starts at byte `at` of the output, on the writer's thread.
   std::function<void(uint64_t at)> beforeWrite;
 
@@ -513,7 +515,7 @@ class LaggingFiles : public FakeFileSystem {
     return error;
   }
   int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
-    {
+    if (lagBehindReads) {
       std::unique_lock lock(mutex_);
       const uint64_t chunkEnd = (written_ / kChunkSize + 1) * kChunkSize;
       // Bounded only so that a pass that never reads on cannot hang the test.
@@ -537,7 +539,7 @@ class LaggingFiles : public FakeFileSystem {
 // bytes are all written by then; and that gives a Ctrl-Break once `breakRequested` is set.
 class WatchingBackend : public con::HeadlessBackend {
  public:
-  WatchingBackend(const LaggingFiles& files, int64_t size)
+  WatchingBackend(const WatchedFiles& files, int64_t size)
       : HeadlessBackend(false), files_(files), size_(size) {}
   std::atomic<bool> breakRequested{false};
   std::atomic<bool> breakTaken{false};
@@ -562,11 +564,11 @@ class WatchingBackend : public con::HeadlessBackend {
   }
 
  private:
-  const LaggingFiles& files_;
+  const WatchedFiles& files_;
   int64_t size_;
 };
 
-con::testing::RunResult runWatched(LaggingFiles& files, WatchingBackend& backend) {
+con::testing::RunResult runWatched(WatchedFiles& files, WatchingBackend& backend) {
   con::testing::Run run;
   run.args = {"C", "in", "out"};
   run.keys = "pw\r";
@@ -606,7 +608,7 @@ TEST(Pass, TheWriterThreadLagsBehindTheReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LaggingFiles files;
+    WatchedFiles files;
     const std::string plain = someBytes(static_cast<std::size_t>(size));
     files.addFile("in", plain);
     if (c.failedWrite >= 0) files.failOn(Op::Write, ENOSPC, c.failedWrite);
@@ -655,7 +657,9 @@ TEST(Pass, StopsWhileAWriteIsUnderWay) {
   con::signals::install();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LaggingFiles files;
+    WatchedFiles files;
+    // A pass that has stopped reads no more: a write held back for it would wait in vain.
+    files.lagBehindReads = false;
     files.addFile("in", someBytes(static_cast<std::size_t>(size)));
     if (c.outputExists) files.addFile("out", "old output");
     WatchingBackend backend(files, size);
