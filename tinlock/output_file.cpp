@@ -60,6 +60,7 @@ void OutputFile::open(const std::string& name) {
                            fs_.directoryWritable(directory_.empty() ? "." : directory_);
   if (exists && !replaceable) {
     inPlace_ = true;
+    regular_ = info.type == con::FileType::Regular;
     // A pipe, a device or a terminal takes the probe's handle as it is; a shared regular
     // file is emptied as a plain create does.
     if (info.type == con::FileType::Regular) {
@@ -80,9 +81,15 @@ void OutputFile::open(const std::string& name) {
 
 std::size_t OutputFile::writeSome(const uint8_t* data, std::size_t size) {
   std::size_t put = 0;
-  const int error = fs_.write(handle_, data, size, &put);
-  if (error != 0 || put == 0) errorStop(error != 0 ? error : ENOSPC, ErrorSite::WriteBlock);
+  if (const int error = tryWrite(data, size, &put)) errorStop(error, ErrorSite::WriteBlock);
   return put;
+}
+
+int OutputFile::tryWrite(const uint8_t* data, std::size_t size, std::size_t* put) {
+  const int error = fs_.write(handle_, data, size, put);
+  if (error == 0 && *put > 0) return 0;
+  *put = 0;
+  return error != 0 ? error : ENOSPC;
 }
 
 void OutputFile::complete() {

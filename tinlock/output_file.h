@@ -27,6 +27,11 @@ class OutputFile {
   void open(const std::string& name);
   // Writes some of data, as much as the system takes at once; taking nothing is a full disk.
   std::size_t writeSome(const uint8_t* data, std::size_t size);
+  // As writeSome, but the error number is returned (*put is then 0) instead of stopping: for
+  // a thread other than the console's.
+  int tryWrite(const uint8_t* data, std::size_t size, std::size_t* put);
+  // A regular file, whose writes end without waiting for a reader as a pipe's may.
+  bool isRegularFile() const { return regular_; }
   // The data is complete: on the disk where it replaces an old output (a power cut after the
   // rename must not leave an empty file), and closed unless it has still to be named.
   void complete();
@@ -48,6 +53,7 @@ class OutputFile {
   bool inPlace_ = false;    // a pipe, a device, a shared file
   bool unnamed_ = false;    // the new file has no name until commit
   bool replacing_ = false;  // an existing output is replaced
+  bool regular_ = true;     // not a pipe, a device or a terminal
   std::string target_;      // the file that finally holds the output
   std::string directory_;   // target_'s directory part: "", or ending in a separator
   std::string temporary_;   // the new file's name beside the output, while it has one

@@ -15,6 +15,7 @@
 #include "tinlock/encoder.h"
 #include "tinlock/kernel.h"
 #include "tinlock/output_file.h"
+#include "tinlock/write_queue.h"
 
 namespace tinlock {
 namespace {
@@ -43,12 +44,9 @@ class InputFile {
     if (const int error = fs_.infoOf(handle_, &info)) errorStop(error, ErrorSite::InputSize);
     return info.size;
   }
-  std::size_t read(uint8_t* buffer, std::size_t size) {
-    std::size_t got = 0;
-    if (const int error = fs_.read(handle_, buffer, size, &got)) {
-      errorStop(error, ErrorSite::ReadBlock);
-    }
-    return got;
+  // 0 or the error number, which the caller stops with once the writes before it are done.
+  int read(uint8_t* buffer, std::size_t size, std::size_t* got) {
+    return fs_.read(handle_, buffer, size, got);
   }
   void close() {
     open_ = false;
@@ -70,6 +68,101 @@ void countBlock() {
   con::moveCursor(10, con::cursorRow());
   con::writeInt(figure);
   con::write("%  ");
+}
+
+// The figures of the blocks written so far: a block's figure is shown once its bytes are
+// written, never ahead of the output.
+struct Progress {
+  uint64_t written = 0;
+
+  // total bytes are written now.
+  void reach(uint64_t total) {
+    for (uint64_t block = written / kBlockSize; block < total / kBlockSize; ++block) countBlock();
+    written = total;
+  }
+};
+
+// The writer thread is looked at this often while the pass waits for it, so that a Ctrl-Break
+// is still acted on within the console's 30 ms.
+constexpr int kWriterWaitMs = 10;
+// Chunks coded ahead of the one being written, and the one being written.
+constexpr std::size_t kWriteBuffers = 3;
+
+// What the pass does while it waits for the writer: the figures of the writes done, the error
+// stop at a failed one, a Ctrl-Break.
+void awaitWriter(const WriteQueue& queue, Progress& progress) {
+  const int error = queue.error();
+  progress.reach(queue.written());
+  if (error != 0) errorStop(error, ErrorSite::WriteBlock);
+  con::checkBreak();
+}
+
+// Every chunk handed over is written, with its figures, or the pass stops at the write that
+// failed.
+void finishWrites(WriteQueue& queue, Progress& progress) {
+  while (!queue.settled(kWriterWaitMs)) awaitWriter(queue, progress);
+  awaitWriter(queue, progress);
+}
+
+// The block loop with the writes on the writer thread: the input's next chunk is read and
+// coded while the last one is written. A failure stops the pass as it would have in turn: a
+// read's only after the writes before it.
+void codeOverlapped(InputFile& input, CodeMode mode, WriteQueue& queue, Progress& progress) {
+  for (;;) {
+    uint8_t* buffer;
+    while ((buffer = queue.nextBuffer(kWriterWaitMs)) == nullptr) awaitWriter(queue, progress);
+    std::size_t got = 0;
+    if (const int error = input.read(buffer, kChunkSize, &got)) {
+      finishWrites(queue, progress);
+      errorStop(error, ErrorSite::ReadBlock);
+    }
+    if (got == 0) break;
+    codeBytes(buffer, got, tl.GeneratorState, mode);
+    queue.submit(got);
+    awaitWriter(queue, progress);
+  }
+  finishWrites(queue, progress);
+}
+
+// The block loop on this thread alone: read, code, write. For a pipe or a device, whose write
+// may wait for its reader as long as it likes and is then cut short by a Ctrl-Break here; and
+// where no second thread can be had.
+void codeInline(InputFile& input, OutputFile& output, CodeMode mode, Progress& progress) {
+  // Page-aligned: the system copies whole pages into and out of it much faster.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  const std::unique_ptr<uint8_t, Free> buffer(
+      static_cast<uint8_t*>(std::aligned_alloc(4096, kChunkSize)));
+  if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
+  for (;;) {
+    std::size_t got = 0;
+    if (const int error = input.read(buffer.get(), kChunkSize, &got)) {
+      errorStop(error, ErrorSite::ReadBlock);
+    }
+    if (got == 0) break;
+    codeBytes(buffer.get(), got, tl.GeneratorState, mode);
+    for (std::size_t done = 0; done < got;) {
+      const std::size_t put = output.writeSome(buffer.get() + done, got - done);
+      done += put;
+      progress.reach(progress.written + put);
+    }
+    con::checkBreak();
+  }
+}
+
+// The whole input coded into the output, with the figures of every block written.
+void codeBlocks(InputFile& input, OutputFile& output, CodeMode mode, Progress& progress) {
+  if (output.isRegularFile()) {
+    WriteQueue queue([&output](const uint8_t* data, std::size_t size,
+                               std::size_t* put) { return output.tryWrite(data, size, put); },
+                     kChunkSize, kWriteBuffers);
+    if (queue.start()) {
+      codeOverlapped(input, mode, queue, progress);
+      return;
+    }
+  }
+  codeInline(input, output, mode, progress);
 }
 
 }  // namespace
@@ -123,31 +216,10 @@ void codeFile(CodeMode mode) {
   tl.ProcessedCount = 0;
   tl.ProgressDivisor = tl.InputSize / 100;
   con::moveCursor(1, con::cursorRow() - 1);
-  // Page-aligned: the system copies whole pages into and out of it much faster.
-  constexpr std::align_val_t kPage{4096};
-  struct Free {
-    void operator()(uint8_t* p) const { ::operator delete[](p, kPage); }
-  };
-  const std::unique_ptr<uint8_t, Free> buffer(
-      static_cast<uint8_t*>(::operator new[](kChunkSize, kPage, std::nothrow)));
-  if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
-  // A block's figure is shown once its bytes are written, never ahead of the output.
-  uint64_t written = 0;
-  for (;;) {
-    const std::size_t got = input.read(buffer.get(), kChunkSize);
-    if (got == 0) break;
-    codeBytes(buffer.get(), got, tl.GeneratorState, mode);
-    for (std::size_t done = 0; done < got;) {
-      const std::size_t put = output.writeSome(buffer.get() + done, got - done);
-      done += put;
-      const uint64_t whole = written / kBlockSize;
-      written += put;
-      for (uint64_t b = whole; b < written / kBlockSize; ++b) countBlock();
-    }
-    con::checkBreak();
-  }
+  Progress progress;
+  codeBlocks(input, output, mode, progress);
   // The short last block, all written now, and the empty read that ended the file.
-  if (written % kBlockSize != 0) countBlock();
+  if (progress.written % kBlockSize != 0) countBlock();
   countBlock();
   input.close();
   output.complete();

@@ -22,6 +22,7 @@
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
 #include "tinlock/test_runs.h"
+#include "tinlock/test_watched.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
@@ -35,7 +36,10 @@ using fixtures::afterBanner;
 using fixtures::lastLine;
 using fixtures::RealFiles;
 using fixtures::runTinlock;
+using fixtures::runWatched;
 using fixtures::someBytes;
+using fixtures::WatchedFiles;
+using fixtures::WatchingBackend;
 
 std::string encoded(const std::string& plain, const std::string& password) {
   return model::code(plain, model::seed(password), false);
@@ -482,6 +486,63 @@ TEST(Pass, ProgressNeverRunsAheadOfTheOutput) {
     std::vector<int> figures = blockFigures(size);
     figures.resize(static_cast<std::size_t>(7000 * c.writes / 5120));
     EXPECT_EQ(shownFigures(run.flushes), figures);
+  }
+}
+
+// The picture of the progress line once `written` bytes of a file of `size` are written.
+std::string progressLine(uint64_t written, int64_t size) {
+  const std::vector<int> figures = blockFigures(size);
+  const std::size_t shown = static_cast<std::size_t>(written / 5120);
+  return shown == 0 ? "Encoding" : "Encoding " + std::to_string(figures[shown - 1]) + "%";
+}
+
+// With the reads ahead of the writes, a figure still waits for its write, and a failure stops
+// the pass as it would have in turn: a write that failed before a read did is the stop.
+TEST(Pass, TheWriterThreadLagsBehindTheReads) {
+  struct Case {
+    const char* what;
+    int failedWrite;  // -1: none
+    int failedRead;   // -1: none
+    int exitCode;
+    std::string line;
+    uint64_t written;  // when the pass stops
+  };
+  const int64_t size = 6 * kChunkSize + 1000;
+  const Case cases[] = {
+      {"no failure", -1, -1, 0, "Encoding 100%", static_cast<uint64_t>(size)},
+      {"the first write", 0, -1, ENOSPC, "Runtime error 028 at 0000:01E9.", 0},
+      // Seven writes a chunk: the second of the third chunk, and the short last chunk's one.
+      {"a write in the third chunk", 15, -1, ENOSPC, "Runtime error 028 at 0000:01E9.",
+       2 * kChunkSize + 100000},
+      {"the last write", 42, -1, ENOSPC, "Runtime error 028 at 0000:01E9.", 6 * kChunkSize},
+      {"a read with two chunks to write", -1, 2, EIO, "Runtime error 005 at 0000:01B4.",
+       2 * kChunkSize},
+      {"a read after a failed write", 3, 2, ENOSPC, "Runtime error 028 at 0000:01E9.", 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WatchedFiles files;
+    const std::string plain = someBytes(static_cast<std::size_t>(size));
+    files.addFile("in", plain);
+    if (c.failedWrite >= 0) files.failOn(Op::Write, ENOSPC, c.failedWrite);
+    if (c.failedRead >= 0) files.failOn(Op::Read, EIO, c.failedRead);
+    WatchingBackend backend(files, size);
+    backend.recordFlushes(false);
+    const con::testing::RunResult run = runWatched(files, backend);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(files.written(), c.written);
+    EXPECT_EQ(backend.figuresAhead, 0);
+    const std::vector<std::string> rows = screenText(run.screen);
+    const auto last = std::find(rows.begin(), rows.end(), c.line);
+    ASSERT_NE(last, rows.end());
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(files.contents("out") == encoded(plain, "pw"));
+      continue;
+    }
+    EXPECT_EQ(*(last - 1), progressLine(c.written, size));
+    EXPECT_FALSE(files.exists("out"));
+    EXPECT_EQ(files.paths().size(), 1u);
+    EXPECT_EQ(files.openHandles(), 0);
   }
 }
 

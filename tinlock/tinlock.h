@@ -1,6 +1,7 @@
 // Tinderlock: the state that one run keeps, and the program entry. The command line and the
 // flow are in encoder.h, the coding pass and its error stop in pass.h, the output file it
-// writes in output_file.h, the key and the generator in cipher.h, the byte coding in kernel.h.
+// writes in output_file.h and the thread that writes it in write_queue.h, the key and the
+// generator in cipher.h, the byte coding in kernel.h.
 #pragma once
 
 #include <cstddef>

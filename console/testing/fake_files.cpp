@@ -141,11 +141,13 @@ int FakeFileSystem::injected(Op op) {
 }
 
 void FakeFileSystem::failOn(Op op, int error, int skip, int count) {
+  const std::lock_guard lock(mutex_);
   if (count > 0) faults_[op] = Fault{error, skip, count};
 }
 
 // The helpers that set up a tree make the directories on the way, as mkdir -p does.
 void FakeFileSystem::addDirectory(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   std::string p = normalize(path);
   if (isDirectory(p)) return;
   addDirectory(parentOf(p));
@@ -153,30 +155,35 @@ void FakeFileSystem::addDirectory(const std::string& path) {
 }
 
 void FakeFileSystem::addFile(const std::string& path, std::string_view data, uint32_t mode) {
+  const std::lock_guard lock(mutex_);
   std::string p = normalize(path);
   addDirectory(parentOf(p));
   makeNode(p, FileType::Regular, mode)->data.assign(data);
 }
 
 void FakeFileSystem::addNode(const std::string& path, FileType type) {
+  const std::lock_guard lock(mutex_);
   std::string p = normalize(path);
   addDirectory(parentOf(p));
   makeNode(p, type, type == FileType::Directory ? 0755 : 0644);
 }
 
 void FakeFileSystem::addSymlink(const std::string& path, const std::string& target) {
+  const std::lock_guard lock(mutex_);
   std::string p = normalize(path);
   addDirectory(parentOf(p));
   makeNode(p, FileType::Symlink, 0777)->linkTarget = target;
 }
 
 bool FakeFileSystem::exists(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
   if (path.empty()) return false;
   std::string p = normalize(path);
   return isDirectory(p) || find(p) != nullptr;
 }
 
 std::string FakeFileSystem::contents(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
   std::string p;
   if (resolve(path, true, &p) != 0) return "";
   auto node = find(p);
@@ -184,12 +191,14 @@ std::string FakeFileSystem::contents(const std::string& path) const {
 }
 
 std::vector<std::string> FakeFileSystem::paths() const {
+  const std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& [path, node] : nodes_) out.push_back(path);
   return out;
 }
 
 int FakeFileSystem::openRead(const std::string& path, FileHandle* out) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::OpenRead)) return e;
   std::string p;
   if (int e = resolve(path, true, &p)) return e;
@@ -202,6 +211,7 @@ int FakeFileSystem::openRead(const std::string& path, FileHandle* out) {
 }
 
 int FakeFileSystem::openWrite(const std::string& path, FileHandle* out) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::OpenWrite)) return e;
   std::string p;
   if (int e = resolve(path, true, &p)) return e;
@@ -216,11 +226,13 @@ int FakeFileSystem::openWrite(const std::string& path, FileHandle* out) {
 
 // A FIFO's other end is always there in the fake: nothing waits.
 int FakeFileSystem::openWaiting(const std::string& path, bool forWriting, FileHandle* out) {
+  const std::lock_guard lock(mutex_);
   return forWriting ? openWrite(path, out) : openRead(path, out);
 }
 
 int FakeFileSystem::create(const std::string& path, uint32_t mode, bool exclusive,
                            FileHandle* out) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Create)) return e;
   std::string p;
   if (int e = resolve(path, false, &p)) return e;
@@ -241,6 +253,7 @@ int FakeFileSystem::create(const std::string& path, uint32_t mode, bool exclusiv
 }
 
 int FakeFileSystem::createUnnamed(const std::string& directory, uint32_t mode, FileHandle* out) {
+  const std::lock_guard lock(mutex_);
   if (!unnamedFiles) return EOPNOTSUPP;
   if (int e = injected(Op::Create)) return e;
   std::string p;
@@ -257,6 +270,7 @@ int FakeFileSystem::createUnnamed(const std::string& directory, uint32_t mode, F
 }
 
 int FakeFileSystem::link(FileHandle file, const std::string& path) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Link)) return e;
   auto it = open_.find(file);
   if (it == open_.end()) return EBADF;
@@ -279,6 +293,7 @@ FileInfo infoOfNode(const FakeFileSystem::Node& node) {
 }  // namespace
 
 int FakeFileSystem::info(const std::string& path, bool followLinks, FileInfo* out) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Info)) return e;
   std::string p;
   if (int e = resolve(path, followLinks, &p)) return e;
@@ -290,6 +305,7 @@ int FakeFileSystem::info(const std::string& path, bool followLinks, FileInfo* ou
 }
 
 int FakeFileSystem::infoOf(FileHandle file, FileInfo* out) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Info)) return e;
   auto it = open_.find(file);
   if (it == open_.end()) return EBADF;
@@ -299,6 +315,7 @@ int FakeFileSystem::infoOf(FileHandle file, FileInfo* out) {
 }
 
 int FakeFileSystem::read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) {
+  const std::lock_guard lock(mutex_);
   *got = 0;
   if (int e = injected(Op::Read)) return e;
   auto it = open_.find(file);
@@ -316,6 +333,7 @@ int FakeFileSystem::read(FileHandle file, void* buffer, std::size_t size, std::s
 }
 
 int FakeFileSystem::write(FileHandle file, const void* buffer, std::size_t size, std::size_t* put) {
+  const std::lock_guard lock(mutex_);
   *put = 0;
   if (int e = injected(Op::Write)) return e;
   auto it = open_.find(file);
@@ -333,11 +351,13 @@ int FakeFileSystem::write(FileHandle file, const void* buffer, std::size_t size,
 }
 
 int FakeFileSystem::sync(FileHandle file) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Sync)) return e;
   return open_.count(file) ? 0 : EBADF;
 }
 
 int FakeFileSystem::setOwnerAndMode(FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::SetOwnerAndMode)) return e;
   auto it = open_.find(file);
   if (it == open_.end()) return EBADF;
@@ -349,6 +369,7 @@ int FakeFileSystem::setOwnerAndMode(FileHandle file, uint32_t uid, uint32_t gid,
 }
 
 int FakeFileSystem::close(FileHandle file) {
+  const std::lock_guard lock(mutex_);
   auto it = open_.find(file);
   if (it == open_.end()) return EBADF;
   open_.erase(it);
@@ -356,6 +377,7 @@ int FakeFileSystem::close(FileHandle file) {
 }
 
 int FakeFileSystem::remove(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Remove)) return e;
   std::string p;
   if (int e = resolve(path, false, &p)) return e;
@@ -367,6 +389,7 @@ int FakeFileSystem::remove(const std::string& path) {
 }
 
 int FakeFileSystem::rename(const std::string& from, const std::string& to) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::Rename)) return e;
   std::string src, dst;
   if (int e = resolve(from, false, &src)) return e;
@@ -407,6 +430,7 @@ int FakeFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 int FakeFileSystem::listDirectory(const std::string& path, std::vector<std::string>* names) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::List)) return e;
   std::string p;
   if (int e = resolve(path, true, &p)) return e;
@@ -422,6 +446,7 @@ int FakeFileSystem::listDirectory(const std::string& path, std::vector<std::stri
 }
 
 int FakeFileSystem::readLink(const std::string& path, std::string* target) {
+  const std::lock_guard lock(mutex_);
   if (int e = injected(Op::ReadLink)) return e;
   std::string p;
   if (int e = resolve(path, false, &p)) return e;
@@ -432,7 +457,13 @@ int FakeFileSystem::readLink(const std::string& path, std::string* target) {
   return 0;
 }
 
+int FakeFileSystem::openHandles() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<int>(open_.size());
+}
+
 bool FakeFileSystem::directoryWritable(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   std::string p;
   if (resolve(path.empty() ? "." : path, true, &p) != 0 || !isDirectory(p)) return false;
   if (readOnlyDirectories) return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,8 @@
 
 namespace con {
 
-// The file system of a test: paths in memory, with faults to inject.
+// The file system of a test: paths in memory, with faults to inject. Its calls may come from
+// more than one thread (a program's writer thread, say): each takes the fake's lock.
 class FakeFileSystem : public FileSystem {
  public:
   enum class Op {
@@ -80,7 +82,7 @@ class FakeFileSystem : public FileSystem {
   // Nothing to do: the fake's files go with the test process.
   void removeOnCrash(const std::string&) override {}
 
-  int openHandles() const { return static_cast<int>(open_.size()); }
+  int openHandles() const;
 
  private:
   struct Fault {
@@ -104,6 +106,7 @@ class FakeFileSystem : public FileSystem {
   std::shared_ptr<Node> makeNode(const std::string& path, FileType type, uint32_t mode);
   FileHandle openHandle(std::shared_ptr<Node> node, bool writable);
 
+  mutable std::recursive_mutex mutex_;  // a call may make another
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::map<std::string, std::shared_ptr<Node>> roots_;  // "/" and "" (the current directory)
   std::map<Op, Fault> faults_;
