@@ -129,11 +129,12 @@ void codeOverlapped(InputFile& input, CodeMode mode, WriteQueue& queue, Progress
 // where no second thread can be had.
 void codeInline(InputFile& input, OutputFile& output, CodeMode mode, Progress& progress) {
   // Page-aligned: the system copies whole pages into and out of it much faster.
+  constexpr std::align_val_t kPage{4096};
   struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
+    void operator()(uint8_t* p) const { ::operator delete[](p, kPage); }
   };
   const std::unique_ptr<uint8_t, Free> buffer(
-      static_cast<uint8_t*>(std::aligned_alloc(4096, kChunkSize)));
+      static_cast<uint8_t*>(::operator new[](kChunkSize, kPage, std::nothrow)));
   if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
   for (;;) {
     std::size_t got = 0;
