@@ -2,15 +2,11 @@
 # kvlog-report ships beside the other two: installed with its man page, packaged, the page
 # lint-clean, and the installed program reads the example log; its JSON parses with jq.
 set -eu
+. "$(dirname "$0")/../tests/ship/lib.sh"
 build=$1
 src=$2
 version=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "report ship: $*"
-  exit 1
-}
+ship_begin "report ship"
 
 page=$src/docs/kvlog-report.1
 lint=$(mandoc -T lint -W warning "$page" 2>&1) || fail "mandoc: $lint"
@@ -43,10 +39,7 @@ done
 jq -e '.found == 75 and .connections == 295 and (.average_minutes | type) == "number"' \
   "$tmp/out.json" >/dev/null || fail "summary call PA: $(cat "$tmp/out.json")"
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/deb" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack failed"; }
+deb_build "$build" "$tmp/deb"
 dpkg-deb -c "$tmp"/deb/*.deb >"$tmp/contents"
-for f in ./usr/bin/kvlog-report ./usr/share/man/man1/kvlog-report.1.gz; do
-  grep -q " $f\$" "$tmp/contents" || fail "the package lacks $f"
-done
+deb_holds "$tmp/contents" ./usr/bin/kvlog-report ./usr/share/man/man1/kvlog-report.1.gz
 echo "report ship: ok"

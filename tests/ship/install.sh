@@ -2,13 +2,9 @@
 # Installs the build into a temporary prefix (and a staged DESTDIR) and runs both programs
 # from there, as a user would after `make install PREFIX=...`.
 set -eu
+. "$(dirname "$0")/lib.sh"
 build=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "install: $*"
-  exit 1
-}
+ship_begin install
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

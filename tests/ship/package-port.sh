@@ -6,16 +6,12 @@
 # Lint that the native package of the same sources has as well is the package's, not the
 # port's, and is left to the native ship test.
 set -eu
+. "$(dirname "$0")/lib.sh"
 deb=$1
 arch=$2
 version=$3
 native=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "package-port: $arch: $*"
-  exit 1
-}
+ship_begin "package-port: $arch"
 
 [ "$(basename "$deb")" = "kvlog-tinlock_${version}_$arch.deb" ] || fail "package file is $(basename "$deb")"
 dpkg-deb -I "$deb" >"$tmp/info" || fail "dpkg-deb -I cannot read the package"
@@ -30,12 +26,9 @@ for p in libc6 libgcc-s1 'libstdc\+\+6'; do
 done
 
 dpkg-deb -c "$deb" >"$tmp/contents"
-for f in ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
-  ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright; do
-  grep -q " $f\$" "$tmp/contents" || fail "the package lacks $f"
-done
-awk '$2 != "root/root" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
-  fail "files in the package not owned by root"
+deb_holds "$tmp/contents" ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
+  ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright
+deb_owned_by_root "$tmp/contents"
 
 dpkg -x "$deb" "$tmp/root"
 case $arch in
@@ -51,6 +44,5 @@ done
 
 known=$(lintian --fail-on none "$native" 2>/dev/null |
   awk -F': ' '/^[EW]: / { split($3, t, " "); print t[1] }' | sort -u | paste -sd, -)
-lintian --fail-on warning,error ${known:+--suppress-tags "$known"} "$deb" >"$tmp/lint" 2>&1 ||
-  { cat "$tmp/lint"; fail "lintian"; }
+lint_deb "$deb" "$known"
 echo "package-port: $arch: ok${known:+ (left to the native package: $known)}"

@@ -4,15 +4,11 @@
 # PowerShell, the console to run in), LICENSE as in the source, and the manual pages as HTML.
 #   package-windows.sh ZIP VERSION SOURCE_DIR
 set -eu
+. "$(dirname "$0")/lib.sh"
 zip=$1
 version=$2
 src=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "package-windows: $*"
-  exit 1
-}
+ship_begin package-windows
 
 [ "$(basename "$zip")" = "kvlog-tinlock-$version-win64.zip" ] || fail "zip is $(basename "$zip")"
 top=kvlog-tinlock-$version-win64

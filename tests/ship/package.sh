@@ -3,18 +3,13 @@
 # with dpkg-deb and lintian, then unpacks it with dpkg -x and runs the programs from there. The
 # package is never installed on this machine.
 set -eu
+. "$(dirname "$0")/lib.sh"
 build=$1
 src=$2
 version=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "package: $*"
-  exit 1
-}
+ship_begin package
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack failed"; }
+deb_build "$build" "$tmp/out"
 set -- "$tmp"/out/*.deb
 [ $# = 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
 deb=$1
@@ -30,18 +25,13 @@ case $(field Maintainer) in *?' <'*@*'>') ;; *) fail "Maintainer: $(field Mainta
 case $(field Depends) in *libc6*libstdc++6*) ;; *) fail "Depends: $(field Depends)" ;; esac
 field Description | grep -q 'age or gpg' || fail "the description says nothing of age or gpg"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
-# Info tags, such as the spellings in the programs' own texts, are no failure.
-lintian --fail-on warning,error "$deb" >"$tmp/lintian.log" 2>&1 ||
-  { cat "$tmp/lintian.log"; fail "lintian finds warnings or errors"; }
+lint_deb "$deb"
 
 dpkg-deb -c "$deb" >"$tmp/contents"
-for f in ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
+deb_holds "$tmp/contents" ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
   ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright \
-  ./usr/share/doc/kvlog-tinlock/changelog.gz ./usr/share/doc/kvlog-tinlock/README; do
-  grep -q " $f\$" "$tmp/contents" || fail "the package lacks $f"
-done
-awk '$2 != "root/root" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
-  fail "files in the package not owned by root"
+  ./usr/share/doc/kvlog-tinlock/changelog.gz ./usr/share/doc/kvlog-tinlock/README
+deb_owned_by_root "$tmp/contents"
 awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
   fail "directories in the package not 0755"
 

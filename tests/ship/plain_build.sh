@@ -4,13 +4,9 @@
 # and the build holds the two programs and no test. Run as root, as CI does, the clone belongs
 # to nobody and make runs as nobody; run as another user, it runs as that user.
 set -eu
+. "$(dirname "$0")/lib.sh"
 src=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "plain build: $*"
-  exit 1
-}
+ship_begin "plain build"
 
 # Committed state only, and no hard links into the source's objects, which chown would change.
 git -c safe.directory='*' clone -q --no-hardlinks "$src" "$tmp/clone"
@@ -39,14 +35,14 @@ make_as_user() {  # make TARGET in the clone as the build's user, with nothing o
   # shellcheck disable=SC2086
   $runas env -i PATH="$path" HOME="$tmp/home" LC_ALL=C.UTF-8 make -C "$tmp/clone" "$1"
 }
-make_as_user all </dev/null >"$tmp/make.log" 2>&1 || { cat "$tmp/make.log"; fail "make failed"; }
+logged make.log "make failed" make_as_user all </dev/null
 
 built=$(cd "$tmp/clone/build/bin" && echo *)
 [ "$built" = "kvlog kvlog-report tinlock" ] || fail "build/bin holds $built, not only the shipped kvlog, kvlog-report and tinlock"
 grep -q -- '-Werror' "$tmp/clone/build/compile_commands.json" && fail "the plain build uses -Werror"
 
 # make run on a piped session: the menu, then quit; nothing is left to build.
-printf ' 0y' | make_as_user run >"$tmp/run.log" 2>&1 || { cat "$tmp/run.log"; fail "make run failed"; }
+printf ' 0y' | logged run.log "make run failed" make_as_user run
 for line in '1 = All calls by connect.' 'ninja: no work to do.'; do
   grep -qxF "$line" "$tmp/run.log" || { cat "$tmp/run.log"; fail "make run does not show: $line"; }
 done
