@@ -7,6 +7,8 @@ namespace {
 
 // Scrolled-out rows kept as rows until a paint; older ones are turned into bytes at once.
 constexpr std::size_t kMaxQueuedRows = 64;
+// Bytes of scrolled-out rows kept before the backend is to write them, ahead of the next paint.
+constexpr std::size_t kMaxPendingBytes = 32 * 1024;
 
 }  // namespace
 
@@ -24,14 +26,15 @@ bool TerminalPainter::tooSmall() const {
   return columns_ < kScreenColumns || lines_ < kScreenRows;
 }
 
-void TerminalPainter::rowScrolledOut(const Screen& model, const Row& row, int y) {
+bool TerminalPainter::rowScrolledOut(const Screen& model, const Row& row, int y) {
   // Only inline output scrolls on the terminal; a full-screen window is redrawn by difference.
-  if (fullScreen_ || model.clearCount() > 0 || y != 0 || model.window() != Rect{}) return;
+  if (fullScreen_ || model.clearCount() > 0 || y != 0 || model.window() != Rect{}) return false;
   scrolled_.push_back(row);
   if (scrolled_.size() > kMaxQueuedRows && !repaint_) {
     renderScrolledOut(view_, scrolled_.front(), model.normalAttribute(), style_, pending_);
     scrolled_.erase(scrolled_.begin());
   }
+  return pending_.size() > kMaxPendingBytes;
 }
 
 void TerminalPainter::takePending(std::string& out) {

@@ -22,8 +22,10 @@ class TerminalPainter {
  public:
   TerminalPainter(int columns, int lines, RenderStyle style);
 
-  // A row left the top of the model (the backend is the model's scroll observer).
-  void rowScrolledOut(const Screen& model, const Row& row, int y);
+  // A row left the top of the model (the backend is the model's scroll observer). True once
+  // the bytes pending pass what is kept until a paint: the backend takes them (takePending)
+  // and writes them now, so that memory stays small while a program streams output.
+  bool rowScrolledOut(const Screen& model, const Row& row, int y);
   // Brings the terminal up to date with the model.
   void paint(const Screen& model, std::string& out);
   // The terminal changed size: the next paint repaints (inline: on a fresh line).
@@ -37,8 +39,7 @@ class TerminalPainter {
 
   bool fullScreen() const { return fullScreen_; }
   bool tooSmall() const;
-  // Bytes produced by rowScrolledOut and not yet taken by a paint (taken by takePending).
-  std::size_t pendingSize() const { return pending_.size(); }
+  // Moves the bytes produced by rowScrolledOut and not yet taken by a paint to out.
   void takePending(std::string& out);
 
  private:

@@ -17,8 +17,9 @@ struct Paint {
   TerminalPainter painter;
   struct Forward : ScrollObserver {
     Paint* p = nullptr;
+    bool full = false;  // the painter last said its pending bytes are to be written now
     void rowScrolledOut(const Row& row, int y) override {
-      p->painter.rowScrolledOut(p->model, row, y);
+      full = p->painter.rowScrolledOut(p->model, row, y);
     }
   } forward;
 
@@ -145,6 +146,28 @@ TEST(TerminalPainter, BytesForEachSituation) {
     Paint p(c.columns, c.lines);
     EXPECT_EQ(c.steps(p), c.bytes) << c.name;
   }
+}
+
+// A program that streams output without a paint between keeps a bounded amount of bytes: the
+// painter says when they are to be written, and says it no more once they are taken.
+TEST(TerminalPainter, ScrolledOutBytesAreBounded) {
+  Paint p(80, 25);
+  const std::string line = std::string(78, 'x') + "\r\n";
+  int rows = 0;
+  while (!p.forward.full && rows < 5000) {
+    p.model.write(line);
+    ++rows;
+  }
+  ASSERT_TRUE(p.forward.full) << rows << " rows";
+  std::string out;
+  p.painter.takePending(out);
+  EXPECT_GT(out.size(), 32u * 1024);
+  EXPECT_LT(out.size(), 32u * 1024 + line.size() + 16);
+  p.model.write(line);
+  EXPECT_FALSE(p.forward.full);
+  // Every row is drawn once, whether taken early or by the paint.
+  out += p.paint();
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 78 * (rows + 1));
 }
 
 TEST(TerminalPainter, NoticeFitsTheTerminal) {

@@ -21,8 +21,6 @@ namespace {
 
 // Output written between two writes while a program streams output (a progress figure).
 constexpr int kPeriodicWriteMs = 30;
-// Bytes of scrolled-out rows written at once, before the next paint, so that memory stays small.
-constexpr std::size_t kMaxPendingBytes = 32 * 1024;
 
 constexpr uint8_t kCtrlZ = 26;
 
@@ -137,13 +135,10 @@ void TerminalBackend::undoAll() {
 }
 
 void TerminalBackend::rowScrolledOut(const Row& row, int y) {
-  if (!screen_) return;
-  painter_.rowScrolledOut(*screen_, row, y);
-  if (painter_.pendingSize() > kMaxPendingBytes) {
-    std::string out;
-    painter_.takePending(out);
-    send(out);
-  }
+  if (!screen_ || !painter_.rowScrolledOut(*screen_, row, y)) return;
+  std::string out;
+  painter_.takePending(out);
+  send(out);
 }
 
 void TerminalBackend::send(std::string& bytes) {

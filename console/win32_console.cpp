@@ -15,8 +15,6 @@ constexpr int kPeriodicWriteMs = 30;
 // A console wait looks at the window's size this often: Windows tells of a change of the
 // buffer, not always of the window.
 constexpr int kSizeCheckMs = 250;
-// Bytes of scrolled-out rows written at once, before the next paint, so that memory stays small.
-constexpr std::size_t kMaxPendingBytes = 32 * 1024;
 
 // Keys one at a time: no line input, no echo; the console's own VT input would turn keys
 // into escape sequences, which this path does not decode.
@@ -44,6 +42,19 @@ int waitForKeys(Host& host, KeyTranslator& translator, std::vector<InputRecord>&
     slice(translated.resized);
     if (keys.empty() && deadline >= 0 && host.nowMs() >= deadline) return kNoByte;
   }
+}
+
+// Hands the keys a wait gathered to the program.
+void moveKeys(std::vector<Key>& keys, std::vector<Key>& out) {
+  out.insert(out.end(), keys.begin(), keys.end());
+  keys.clear();
+}
+
+// A Ctrl-Break that a wait saw, or one that came since, is told once.
+bool takeBreak(Host& host, bool& breakSeen) {
+  const bool requested = breakSeen || host.takeBreak();
+  breakSeen = false;
+  return requested;
 }
 
 }  // namespace
@@ -111,13 +122,10 @@ void ConsoleBackend::restoreModes() {
 }
 
 void ConsoleBackend::rowScrolledOut(const Row& row, int y) {
-  if (!screen_) return;
-  painter_.rowScrolledOut(*screen_, row, y);
-  if (painter_.pendingSize() > kMaxPendingBytes) {
-    std::string out;
-    painter_.takePending(out);
-    send(out);
-  }
+  if (!screen_ || !painter_.rowScrolledOut(*screen_, row, y)) return;
+  std::string out;
+  painter_.takePending(out);
+  send(out);
 }
 
 void ConsoleBackend::send(std::string& bytes) {
@@ -187,14 +195,11 @@ int ConsoleBackend::readByte(int timeoutMs) {
 }
 
 void ConsoleBackend::takeKeys(std::vector<Key>& out) {
-  out.insert(out.end(), keys_.begin(), keys_.end());
-  keys_.clear();
+  moveKeys(keys_, out);
 }
 
 bool ConsoleBackend::takeBreakRequest() {
-  const bool requested = breakSeen_ || host_.takeBreak();
-  breakSeen_ = false;
-  return requested;
+  return takeBreak(host_, breakSeen_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -261,14 +266,11 @@ int PipedBackend::readByte(int timeoutMs) {
 }
 
 void PipedBackend::takeKeys(std::vector<Key>& out) {
-  out.insert(out.end(), keys_.begin(), keys_.end());
-  keys_.clear();
+  moveKeys(keys_, out);
 }
 
 bool PipedBackend::takeBreakRequest() {
-  const bool requested = breakSeen_ || host_.takeBreak();
-  breakSeen_ = false;
-  return requested;
+  return takeBreak(host_, breakSeen_);
 }
 
 }  // namespace con::win32
