@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,63 +29,24 @@ using fixtures::writeOutput;
 
 // The real file system, unnamed files refused where asked, with a signal raised just before
 // one operation, as a kill from outside would come.
-class DyingFiles : public con::FileSystem {
+class DyingFiles : public fixtures::PassedOnFiles {
  public:
   DyingFiles(bool unnamedFiles, Op op, int signal)
       : unnamed_(unnamedFiles), op_(op), signal_(signal) {}
 
-  int openRead(const std::string& path, con::FileHandle* out) override {
-    return real_.openRead(path, out);
-  }
-  int openWrite(const std::string& path, con::FileHandle* out) override {
-    return real_.openWrite(path, out);
-  }
-  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
-    return real_.openWaiting(path, forWriting, out);
-  }
-  int create(const std::string& path, uint32_t mode, bool exclusive,
-             con::FileHandle* out) override {
-    return real_.create(path, mode, exclusive, out);
-  }
   int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
-    return unnamed_ ? real_.createUnnamed(directory, mode, out) : EOPNOTSUPP;
-  }
-  int link(con::FileHandle file, const std::string& path) override {
-    return real_.link(file, path);
-  }
-  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
-    return real_.info(path, followLinks, out);
-  }
-  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
-  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    return real_.read(file, buffer, size, got);
+    return unnamed_ ? PassedOnFiles::createUnnamed(directory, mode, out) : EOPNOTSUPP;
   }
   int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
     if (op_ == Op::Write && ++writes_ == 2) raise(signal_);
-    return real_.write(file, buffer, size, put);
+    return PassedOnFiles::write(file, buffer, size, put);
   }
-  int sync(con::FileHandle file) override { return real_.sync(file); }
-  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
-    return real_.setOwnerAndMode(file, uid, gid, mode);
-  }
-  int close(con::FileHandle file) override { return real_.close(file); }
-  int remove(const std::string& path) override { return real_.remove(path); }
   int rename(const std::string& from, const std::string& to) override {
     if (op_ == Op::Rename) raise(signal_);
-    return real_.rename(from, to);
+    return PassedOnFiles::rename(from, to);
   }
-  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
-    return real_.listDirectory(path, names);
-  }
-  int readLink(const std::string& path, std::string* target) override {
-    return real_.readLink(path, target);
-  }
-  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
-  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
 
  private:
-  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
-  con::FileSystem& real_ = *owned_;
   bool unnamed_;
   Op op_;
   int signal_;

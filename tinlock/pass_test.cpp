@@ -33,6 +33,7 @@ using con::testing::expectScreen;
 using con::testing::screenText;
 using Op = con::FakeFileSystem::Op;
 using fixtures::afterBanner;
+using fixtures::encoded;
 using fixtures::lastLine;
 using fixtures::RealFiles;
 using fixtures::runTinlock;
@@ -40,10 +41,6 @@ using fixtures::runWatched;
 using fixtures::someBytes;
 using fixtures::WatchedFiles;
 using fixtures::WatchingBackend;
-
-std::string encoded(const std::string& plain, const std::string& password) {
-  return model::code(plain, model::seed(password), false);
-}
 
 TEST(Pass, EncodeShowsNoPasswordAndEndsAtHundredPercent) {
   FakeFileSystem files;

@@ -4,28 +4,23 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
 #include "console/testing/support.h"
 #include "tinlock/test_fixtures.h"
-#include "tinlock/test_model.h"
 #include "tinlock/test_runs.h"
 #include "tinlock/tinlock.h"
 
 namespace tinlock {
 namespace {
 
+using fixtures::encoded;
 using fixtures::lastLine;
 using fixtures::RealFiles;
 using fixtures::runTinlock;
 using fixtures::someBytes;
-
-std::string encoded(const std::string& plain, const std::string& password) {
-  return model::code(plain, model::seed(password), false);
-}
 
 std::wstring wide(const std::string& path) {
   return std::filesystem::path(path).wstring();
@@ -111,65 +106,29 @@ TEST_F(RealFiles, DeviceNameIsWrittenInPlace) {
 
 // The real file system, with the process killed (TerminateProcess: no destructor, no exit
 // handler runs) just before one operation.
-class KilledFiles : public con::FileSystem {
+class KilledFiles : public fixtures::PassedOnFiles {
  public:
   enum class At { SecondWrite, Close, Rename };
   explicit KilledFiles(At at) : at_(at) {}
 
-  int openRead(const std::string& path, con::FileHandle* out) override {
-    return real_.openRead(path, out);
-  }
-  int openWrite(const std::string& path, con::FileHandle* out) override {
-    return real_.openWrite(path, out);
-  }
-  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
-    return real_.openWaiting(path, forWriting, out);
-  }
   int create(const std::string& path, uint32_t mode, bool exclusive,
              con::FileHandle* out) override {
-    const int error = real_.create(path, mode, exclusive, out);
+    const int error = PassedOnFiles::create(path, mode, exclusive, out);
     if (error == 0) created_ = *out;
     return error;
   }
-  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
-    return real_.createUnnamed(directory, mode, out);
-  }
-  int link(con::FileHandle file, const std::string& path) override {
-    return real_.link(file, path);
-  }
-  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
-    return real_.info(path, followLinks, out);
-  }
-  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_.infoOf(file, out); }
-  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    return real_.read(file, buffer, size, got);
-  }
   int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
     if (at_ == At::SecondWrite && ++writes_ == 2) kill();
-    return real_.write(file, buffer, size, put);
-  }
-  int sync(con::FileHandle file) override { return real_.sync(file); }
-  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
-    return real_.setOwnerAndMode(file, uid, gid, mode);
+    return PassedOnFiles::write(file, buffer, size, put);
   }
   int close(con::FileHandle file) override {
     if (at_ == At::Close && file == created_) kill();
-    return real_.close(file);
+    return PassedOnFiles::close(file);
   }
-  int remove(const std::string& path) override { return real_.remove(path); }
   int rename(const std::string& from, const std::string& to) override {
     if (at_ == At::Rename) kill();
-    return real_.rename(from, to);
+    return PassedOnFiles::rename(from, to);
   }
-  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
-    return real_.listDirectory(path, names);
-  }
-  int readLink(const std::string& path, std::string* target) override {
-    return real_.readLink(path, target);
-  }
-  bool directoryWritable(const std::string& path) override { return real_.directoryWritable(path); }
-  void removeOnCrash(const std::string& path) override { real_.removeOnCrash(path); }
-  con::PathRules pathRules() const override { return real_.pathRules(); }
 
  private:
   [[noreturn]] static void kill() {
@@ -177,8 +136,6 @@ class KilledFiles : public con::FileSystem {
     for (;;) Sleep(INFINITE);
   }
 
-  std::unique_ptr<con::FileSystem> owned_ = con::realFileSystem(nullptr);
-  con::FileSystem& real_ = *owned_;
   At at_;
   int writes_ = 0;
   con::FileHandle created_ = -1;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tinlock/test_model.h"
+
 namespace tinlock::fixtures {
 
 // The banner as the screen shows it, and the empty row after it.
@@ -32,6 +34,11 @@ inline std::string someBytes(std::size_t size, uint32_t seed = 1) {
     b = static_cast<char>(seed >> 23);
   }
   return bytes;
+}
+
+// What the program makes of plain under password when it encodes, by the model.
+inline std::string encoded(const std::string& plain, const std::string& password) {
+  return model::code(plain, model::seed(password), false);
 }
 
 }  // namespace tinlock::fixtures

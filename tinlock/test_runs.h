@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,64 @@ inline std::string lastLine(const con::Screen& screen) {
 class RealFiles : public ::testing::Test, public con::testing::TempDir {
  protected:
   RealFiles() : TempDir("tinlock-test") {}
+};
+
+// The real file system with every call passed on: a test's subclass overrides the calls it
+// interferes with, and calls these for the real work.
+class PassedOnFiles : public con::FileSystem {
+ public:
+  int openRead(const std::string& path, con::FileHandle* out) override {
+    return real_->openRead(path, out);
+  }
+  int openWrite(const std::string& path, con::FileHandle* out) override {
+    return real_->openWrite(path, out);
+  }
+  int openWaiting(const std::string& path, bool forWriting, con::FileHandle* out) override {
+    return real_->openWaiting(path, forWriting, out);
+  }
+  int create(const std::string& path, uint32_t mode, bool exclusive,
+             con::FileHandle* out) override {
+    return real_->create(path, mode, exclusive, out);
+  }
+  int createUnnamed(const std::string& directory, uint32_t mode, con::FileHandle* out) override {
+    return real_->createUnnamed(directory, mode, out);
+  }
+  int link(con::FileHandle file, const std::string& path) override {
+    return real_->link(file, path);
+  }
+  int info(const std::string& path, bool followLinks, con::FileInfo* out) override {
+    return real_->info(path, followLinks, out);
+  }
+  int infoOf(con::FileHandle file, con::FileInfo* out) override { return real_->infoOf(file, out); }
+  int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    return real_->read(file, buffer, size, got);
+  }
+  int write(con::FileHandle file, const void* buffer, std::size_t size, std::size_t* put) override {
+    return real_->write(file, buffer, size, put);
+  }
+  int sync(con::FileHandle file) override { return real_->sync(file); }
+  int setOwnerAndMode(con::FileHandle file, uint32_t uid, uint32_t gid, uint32_t mode) override {
+    return real_->setOwnerAndMode(file, uid, gid, mode);
+  }
+  int close(con::FileHandle file) override { return real_->close(file); }
+  int remove(const std::string& path) override { return real_->remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    return real_->rename(from, to);
+  }
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return real_->listDirectory(path, names);
+  }
+  int readLink(const std::string& path, std::string* target) override {
+    return real_->readLink(path, target);
+  }
+  bool directoryWritable(const std::string& path) override {
+    return real_->directoryWritable(path);
+  }
+  con::PathRules pathRules() const override { return real_->pathRules(); }
+  void removeOnCrash(const std::string& path) override { real_->removeOnCrash(path); }
+
+ private:
+  std::unique_ptr<con::FileSystem> real_ = con::realFileSystem(nullptr);
 };
 
 // What a pass does with its output, without the input and the coding: data written in the
