@@ -76,6 +76,14 @@ inline std::size_t callLength(uint64_t w) {
   return static_cast<std::size_t>(std::countr_zero(ends) / 8);
 }
 
+// The same from bit masks of the "-" and the blanks among the call's bytes (bit i for byte i).
+inline std::size_t callLengthOf(uint32_t dashes, uint32_t blanks) {
+  constexpr uint32_t kSix = 0x3F, kFirstThree = 0x7, kStop = 0x40;
+  dashes &= kSix;
+  const uint32_t cutting = dashes & (0 - static_cast<uint32_t>((dashes & kFirstThree) == 0));
+  return static_cast<std::size_t>(std::countr_zero(cutting | (blanks & kSix) | kStop));
+}
+
 [[gnu::always_inline]] inline std::size_t firstBlank(std::string_view line) {
   const char* p = line.data();
   std::size_t i = 0;
@@ -113,8 +121,23 @@ inline std::size_t callLength(uint64_t w) {
 [[gnu::always_inline]] inline bool wideFields(std::string_view line, WideFields& f) {
   using namespace linefields;
   const char* p = line.data();
-  // As long as the column of the line's first blank: 9 in the usual form, giving 43-49.
+  // The frequency is as long as the column of the line's first blank: 9 in the usual form,
+  // giving 43-49.
   std::size_t blank;
+#if defined(__SSE2__)
+  // Columns 1-16 and 43-58 in two loads, the blanks and the "-" of the call among them.
+  const __m128i blanks = _mm_set1_epi8(' ');
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 42));
+  const auto bits = [](__m128i v, __m128i c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
+  };
+  const uint32_t headBlanks = bits(head, blanks);
+  if (headBlanks == 0) return false;
+  blank = static_cast<std::size_t>(std::countr_zero(headBlanks));
+  f.callLength = static_cast<uint8_t>(
+      callLengthOf(bits(tail, _mm_set1_epi8('-')) >> 8, bits(tail, blanks) >> 8));
+#else
   if (const uint64_t m = bytesEqual(load64(p), ' ')) {
     blank = firstByte(m, 0);
   } else if (const uint64_t m8 = bytesEqual(load64(p + 8), ' ')) {
@@ -122,9 +145,10 @@ inline std::size_t callLength(uint64_t w) {
   } else {
     return false;
   }
+  f.callLength = static_cast<uint8_t>(callLength(load64(p + 50)));
+#endif
   f.entry = isEntry(line);
   f.frequencyLength = static_cast<uint8_t>(std::min<std::size_t>(blank + 1, 7));
-  f.callLength = static_cast<uint8_t>(callLength(load64(p + 50)));
   return true;
 }
 
