@@ -141,7 +141,7 @@ inline uint64_t candidates(const char* p) {
   const auto sixteen = [&](int k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
-    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(low))) << (16 * k);
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(low))) << (16 * k);
   };
   return sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);
 #else

@@ -61,7 +61,7 @@ inline Tally::Bucket packName(std::string_view name) {
 // The same key for a name of 1 to 8 bytes at p when 8 bytes from p may be read.
 inline Tally::Bucket packWide(const char* p, std::size_t n) {
   Tally::Bucket key;
-  key.low = load64(p) & (n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1);
+  key.low = load64(p) & (~uint64_t{0} >> (64 - 8 * n));
   key.high = static_cast<uint32_t>(n) << 24;
   return key;
 }
@@ -207,13 +207,23 @@ inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumbe
 // Counting into one table for the length of a scan: the table's arrays and what its index's
 // size decides kept at hand, and taken again whenever the general way (countName) may have
 // grown them. A name found through its group's first bucket under its tag is counted here.
+// A small table (the channels of a log) has a memo besides, a name and its slot in a place
+// of their own: one look finds nearly every name, where a group's buckets would take a dozen
+// steps.
 class Counter {
  public:
   explicit Counter(Tally& table) : table_(table) { take(); }
   std::size_t maxName() const { return table_.maxName; }
 
   [[gnu::always_inline]] void count(std::string_view name, const Tally::Bucket& key) {
-    if (last_.slot != 0 && sameName(last_, key)) {
+    Tally::Bucket* remembered = nullptr;
+    if (memo_ != nullptr) {
+      remembered = &memo_[memoPlace(key)];
+      if (sameName(*remembered, key)) [[likely]] {
+        ++slots_[remembered->slot - 1].count;
+        return;
+      }
+    } else if (last_.slot != 0 && sameName(last_, key)) {
       ++slots_[last_.slot - 1].count;
       return;
     }
@@ -226,19 +236,15 @@ class Counter {
         if (sameName(slot.name, key)) [[likely]] {
           ++slot.count;
           // Word by word: a copy of the whole key would wait for the stores that made it.
-          last_.low = key.low;
-          last_.high = key.high;
-          last_.slot = slotNumber;
+          Tally::Bucket& kept = remembered != nullptr ? *remembered : last_;
+          kept.low = key.low;
+          kept.high = key.high;
+          kept.slot = slotNumber;
           return;
         }
       }
     }
     countElsewhere(name, key);
-  }
-
-  // Asks for the index group where count will look for key.
-  void prefetch(const Tally::Bucket& key) const {
-    if (indexed_) __builtin_prefetch(&index_[probeWith(key, shape_).group]);
   }
 
   // A value of any length, cut to the table's maximum as tallyValue does.
@@ -254,11 +260,23 @@ class Counter {
   Counter& operator=(const Counter&) = delete;
 
  private:
+  // Tables of up to kMemoSlots names have a memo of 2^kMemoBits places (16 KiB), so that two
+  // names seldom share one.
+  static constexpr std::size_t kMemoSlots = 64;
+  static constexpr int kMemoBits = 10;
+
+  static std::size_t memoPlace(const Tally::Bucket& key) {
+    const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
+    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits));
+  }
+
   // The general way, out of the scan's loop so that its registers serve the usual line.
   [[gnu::noinline]] void countElsewhere(std::string_view name, Tally::Bucket key) {
     table_.last = last_;
     countName(table_, name, key);
     take();
+    // The name counted is the table's last one now.
+    if (memo_ != nullptr) memo_[memoPlace(key)] = table_.last;
   }
 
   void take() {
@@ -267,6 +285,11 @@ class Counter {
     indexed_ = bucketsOf(table_) > 2 * table_.slots.size();
     if (indexed_) shape_ = shapeOf(table_.index.size());
     last_ = table_.last;
+    memo_ = nullptr;
+    if (table_.slots.size() <= kMemoSlots) {
+      if (memoPlaces_.empty()) memoPlaces_.resize(std::size_t{1} << kMemoBits);
+      memo_ = memoPlaces_.data();
+    }
   }
 
   Tally& table_;
@@ -275,6 +298,8 @@ class Counter {
   bool indexed_ = false;  // the index covers the slots
   IndexShape shape_ = {};
   Tally::Bucket last_;
+  Tally::Bucket* memo_ = nullptr;  // memoPlaces_ while the table is small
+  std::vector<Tally::Bucket> memoPlaces_;
 };
 
 }  // namespace tallyindex
