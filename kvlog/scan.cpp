@@ -1,6 +1,8 @@
 // The scan: every line of the log through the line rules into the tallies.
 #include "kvlog/scan.h"
 
+#include <array>
+
 #include "kvlog/kvlog.h"
 #include "kvlog/log_line.h"
 #include "kvlog/tally.h"
@@ -25,13 +27,46 @@ constexpr uint32_t kSuspectLimit = 6;
   }
 }
 
+// Calls wait a few lines before they are counted: the index group of each is asked for as
+// its line is read, so that memory fetches several at once, since the call index outgrows the
+// nearest cache. They are counted in the log's order all the same.
+class CallQueue {
+ public:
+  explicit CallQueue(tallyindex::Counter& counter) : counter_(counter) {}
+
+  [[gnu::always_inline]] void add(const Tally::Bucket& key) {
+    counter_.prefetch(key);
+    // Word by word, as the counter keeps its last key.
+    keys_[waiting_].low = key.low;
+    keys_[waiting_].high = key.high;
+    if (++waiting_ == kWaiting) countAll();
+  }
+
+  void countAll() {
+    for (std::size_t i = 0; i < waiting_; ++i) {
+      const Tally::Bucket& key = keys_[i];
+      // A packed key holds the name's bytes from its first word on.
+      counter_.count({reinterpret_cast<const char*>(&key.low), key.high >> 24}, key);
+    }
+    waiting_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 16;
+  tallyindex::Counter& counter_;
+  std::array<Tally::Bucket, kWaiting> keys_;
+  std::size_t waiting_ = 0;
+};
+
 struct Counters {
   tallyindex::Counter calls{kv.CallTally}, dates{kv.DateTally}, frequencies{kv.FrequencyTally};
+  CallQueue waitingCalls{calls};
 };
 
 // A line that is not the usual entry, through the line rules; false at the suspect line
 // that ends the scan. Out of the scan's loop, which it would crowd.
 [[gnu::noinline]] bool tallyOtherLine(std::string_view line, Counters& c) {
+  c.waitingCalls.countAll();
   const LineFields f = lineFields(line);
   if (f.suspect && ++kv.SuspectLines > kSuspectLimit) return false;
   if (f.entry) {
@@ -71,8 +106,7 @@ ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file,
     if (WideFields w; line.size() >= 58 && wideFields(line, w)) [[likely]] {
       if (w.entry) {
         const char* p = line.data();
-        if (w.callLength != 0)
-          c.calls.count({p + 50, w.callLength}, tallyindex::packWide(p + 50, w.callLength));
+        if (w.callLength != 0) c.waitingCalls.add(tallyindex::packWide(p + 50, w.callLength));
         c.dates.count({p, 8}, tallyindex::packWide(p, 8));
         c.frequencies.count({p + 42, w.frequencyLength},
                             tallyindex::packWide(p + 42, w.frequencyLength));
@@ -83,6 +117,7 @@ ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file,
     outcome.rejected = true;
     return false;
   });
+  c.waitingCalls.countAll();
   store();
   if (outcome.rejected) return outcome;
   outcome.readError = reader.error();

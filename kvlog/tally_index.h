@@ -247,6 +247,11 @@ class Counter {
     countElsewhere(name, key);
   }
 
+  // Asks for the index group where count will look for key.
+  void prefetch(const Tally::Bucket& key) const {
+    if (indexed_) __builtin_prefetch(&index_[probeWith(key, shape_).group]);
+  }
+
   // A value of any length, cut to the table's maximum as tallyValue does.
   void countCut(std::string_view value) {
     table_.last = last_;
