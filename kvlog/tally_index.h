@@ -130,9 +130,9 @@ inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
 [[gnu::always_inline]] inline uint32_t taggedBuckets(const Tally::BucketGroup& group,
                                                      const Probe& probe) {
 #if defined(__SSE2__)
+  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
   const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
   const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
-  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
   const auto four = [&](int i) {
     return _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(q + i), tagBits), tag);
   };
@@ -216,35 +216,19 @@ class Counter {
   std::size_t maxName() const { return table_.maxName; }
 
   [[gnu::always_inline]] void count(std::string_view name, const Tally::Bucket& key) {
-    Tally::Bucket* remembered = nullptr;
     if (memo_ != nullptr) {
-      remembered = &memo_[memoPlace(key)];
-      if (sameName(*remembered, key)) [[likely]] {
-        ++slots_[remembered->slot - 1].count;
+      Tally::Bucket& remembered = memo_[memoPlace(key)];
+      if (sameName(remembered, key)) [[likely]] {
+        ++slots_[remembered.slot - 1].count;
         return;
       }
-    } else if (last_.slot != 0 && sameName(last_, key)) {
+      return countInGroup(name, key, remembered);
+    }
+    if (last_.slot != 0 && sameName(last_, key)) {
       ++slots_[last_.slot - 1].count;
       return;
     }
-    if (indexed_) [[likely]] {
-      const Probe probe = probeWith(key, shape_);
-      const Tally::BucketGroup& group = index_[probe.group];
-      if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
-        const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
-        TallySlot& slot = slots_[slotNumber - 1];
-        if (sameName(slot.name, key)) [[likely]] {
-          ++slot.count;
-          // Word by word: a copy of the whole key would wait for the stores that made it.
-          Tally::Bucket& kept = remembered != nullptr ? *remembered : last_;
-          kept.low = key.low;
-          kept.high = key.high;
-          kept.slot = slotNumber;
-          return;
-        }
-      }
-    }
-    countElsewhere(name, key);
+    countInGroup(name, key, last_);
   }
 
   // Asks for the index group where count will look for key.
@@ -273,6 +257,28 @@ class Counter {
   static std::size_t memoPlace(const Tally::Bucket& key) {
     const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
     return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits));
+  }
+
+  // A name found through its group's first bucket under its tag, which `kept` remembers then.
+  [[gnu::always_inline]] void countInGroup(std::string_view name, const Tally::Bucket& key,
+                                           Tally::Bucket& kept) {
+    if (indexed_) [[likely]] {
+      const Probe probe = probeWith(key, shape_);
+      const Tally::BucketGroup& group = index_[probe.group];
+      if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
+        const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
+        TallySlot& slot = slots_[slotNumber - 1];
+        if (sameName(slot.name, key)) [[likely]] {
+          ++slot.count;
+          // Word by word: a copy of the whole key would wait for the stores that made it.
+          kept.low = key.low;
+          kept.high = key.high;
+          kept.slot = slotNumber;
+          return;
+        }
+      }
+    }
+    countElsewhere(name, key);
   }
 
   // The general way, out of the scan's loop so that its registers serve the usual line.
