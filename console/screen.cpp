@@ -1,5 +1,10 @@
 #include "console/screen.h"
 
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace con {
 
 Screen::Screen(uint8_t normalAttribute)
@@ -135,6 +140,10 @@ void Screen::put(uint8_t code) {
   }
 }
 
+// A cell is its character, then its attribute: sixteen glyphs and the attribute interleaved
+// are sixteen cells.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+
 // As put() for every byte, with the glyphs of one window row stored in one loop.
 void Screen::write(std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -145,6 +154,20 @@ void Screen::write(std::string_view bytes) {
       continue;
     }
     Row& r = mutableRow(cursorY_);
+#if defined(__SSE2__)
+    // Sixteen at a time while none of them is a code up to 13, among which are those that act.
+    const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
+    const __m128i thirteen = _mm_set1_epi8(13);
+    while (end - p >= 16 && window_.right - cursorX_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v)) != 0) break;
+      auto* cells = reinterpret_cast<__m128i*>(&r[cursorX_]);
+      _mm_storeu_si128(cells, _mm_unpacklo_epi8(v, attr));
+      _mm_storeu_si128(cells + 1, _mm_unpackhi_epi8(v, attr));
+      p += 16;
+      cursorX_ += 16;
+    }
+#endif
     while (p < end && cursorX_ < window_.right && !acts(*p)) r[cursorX_++] = Cell{*p++, attr_};
     if (cursorX_ >= window_.right) {
       cursorX_ = window_.left - 1;
