@@ -125,20 +125,20 @@ bool dateTermAccepted(std::string_view term) {
   return term.size() == 5 && term.find('.') == 2;
 }
 
-int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term,
-                  std::string& line, uint32_t& found,
+int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term, uint32_t& found,
                   const std::function<bool(const Match&)>& show) {
   con::LineReader reader(fs, file, kLogLineMax);
   std::array<char, 5> dayMonthBuffer;
-  while (reader.next(line)) {
-    if (!isEntry(line)) continue;
+  reader.eachLine([&](std::string_view line) {
+    if (!isEntry(line)) return true;
     Match m;
     m.line = line;
     m.dayMonth = dayMonth(line, dayMonthBuffer);
-    if (!matches(term, line, m.dayMonth)) continue;
-    if (!show(m)) return reader.error();
+    if (!matches(term, line, m.dayMonth)) return true;
+    if (!show(m)) return false;
     ++found;
-  }
+    return true;
+  });
   return reader.error();
 }
 
