@@ -222,9 +222,9 @@ void showConnectionTime(std::string_view line) {
   const int16_t minutes = search::connectedMinutes(line);
   kv.TotalMinutes += minutes;
   search::appendMinutes(kv.ResultRow, minutes);
+  kv.ResultRow += " minutes";
+  kv.ResultRow += search::directionWord(line);
   con::write(kv.ResultRow);
-  con::write(" minutes");
-  con::write(search::directionWord(line));
   con::writeLineEnd();
 }
 
