@@ -35,27 +35,34 @@ class CallQueue {
   explicit CallQueue(tallyindex::Counter& counter) : counter_(counter) {}
 
   [[gnu::always_inline]] void add(const Tally::Bucket& key) {
-    counter_.prefetch(key);
+    Waiting& w = waiting_[count_];
     // Word by word, as the counter keeps its last key.
-    keys_[waiting_].low = key.low;
-    keys_[waiting_].high = key.high;
-    if (++waiting_ == kWaiting) countAll();
+    w.key.low = key.low;
+    w.key.high = key.high;
+    w.hash = tallyindex::hashOf(key);
+    counter_.prefetch(w.hash);
+    if (++count_ == kWaiting) countAll();
   }
 
   void countAll() {
-    for (std::size_t i = 0; i < waiting_; ++i) {
-      const Tally::Bucket& key = keys_[i];
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Waiting& w = waiting_[i];
       // A packed key holds the name's bytes from its first word on.
-      counter_.count({reinterpret_cast<const char*>(&key.low), key.high >> 24}, key);
+      counter_.countHashed({reinterpret_cast<const char*>(&w.key.low), w.key.high >> 24}, w.key,
+                           w.hash);
     }
-    waiting_ = 0;
+    count_ = 0;
   }
 
  private:
   static constexpr std::size_t kWaiting = 16;
+  struct Waiting {
+    Tally::Bucket key;
+    uint64_t hash;
+  };
   tallyindex::Counter& counter_;
-  std::array<Tally::Bucket, kWaiting> keys_;
-  std::size_t waiting_ = 0;
+  std::array<Waiting, kWaiting> waiting_;
+  std::size_t count_ = 0;
 };
 
 struct Counters {

@@ -113,11 +113,18 @@ inline IndexShape shapeOf(std::size_t groups) {
 // + 1 fits in the low k bits of its bucket; the other bits carry more bits of the product as
 // a tag, so that a bucket of another name is passed without reading its slot. The tag's top
 // bit is always set, so that no tag is a free bucket's.
-[[gnu::always_inline]] inline Probe probeWith(const Tally::Bucket& key, const IndexShape& shape) {
+inline uint64_t hashOf(const Tally::Bucket& key) {
   const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
-  const uint64_t product = x * 0x9E3779B97F4A7C15u;
-  return {static_cast<std::size_t>(product >> shape.groupShift),
-          static_cast<uint32_t>((product >> 32) << shape.tagShift) | 0x80000000u, shape.slotMask};
+  return x * 0x9E3779B97F4A7C15u;
+}
+
+[[gnu::always_inline]] inline Probe probeFrom(uint64_t hash, const IndexShape& shape) {
+  return {static_cast<std::size_t>(hash >> shape.groupShift),
+          static_cast<uint32_t>((hash >> 32) << shape.tagShift) | 0x80000000u, shape.slotMask};
+}
+
+[[gnu::always_inline]] inline Probe probeWith(const Tally::Bucket& key, const IndexShape& shape) {
+  return probeFrom(hashOf(key), shape);
 }
 
 inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
@@ -222,18 +229,26 @@ class Counter {
         ++slots_[remembered.slot - 1].count;
         return;
       }
-      return countInGroup(name, key, remembered);
+      return countInGroup(name, key, probeWith(key, shape_), remembered);
     }
     if (last_.slot != 0 && sameName(last_, key)) {
       ++slots_[last_.slot - 1].count;
       return;
     }
-    countInGroup(name, key, last_);
+    countInGroup(name, key, probeWith(key, shape_), last_);
   }
 
   // Asks for the index group where count will look for key.
-  void prefetch(const Tally::Bucket& key) const {
-    if (indexed_) __builtin_prefetch(&index_[probeWith(key, shape_).group]);
+  void prefetch(uint64_t hash) const {
+    if (indexed_) __builtin_prefetch(&index_[probeFrom(hash, shape_).group]);
+  }
+
+  // count for a name whose hash was worked out before (for the prefetch), the last value left
+  // out: what comes this way seldom comes twice in a row.
+  [[gnu::always_inline]] void countHashed(std::string_view name, const Tally::Bucket& key,
+                                          uint64_t hash) {
+    if (memo_ != nullptr) return count(name, key);
+    countInGroup(name, key, probeFrom(hash, shape_), last_);
   }
 
   // A value of any length, cut to the table's maximum as tallyValue does.
@@ -261,9 +276,8 @@ class Counter {
 
   // A name found through its group's first bucket under its tag, which `kept` remembers then.
   [[gnu::always_inline]] void countInGroup(std::string_view name, const Tally::Bucket& key,
-                                           Tally::Bucket& kept) {
+                                           const Probe& probe, Tally::Bucket& kept) {
     if (indexed_) [[likely]] {
-      const Probe probe = probeWith(key, shape_);
       const Tally::BucketGroup& group = index_[probe.group];
       if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
         const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
