@@ -59,6 +59,10 @@ class Backend {
   virtual int keyboardFd() const { return -1; }
   // Milliseconds on a steady clock, and a wait.
   virtual int64_t nowMs() = 0;
+  // The same clock in steps of a few milliseconds, which costs next to nothing to read, so
+  // that calls that come by the thousand can tell whether time has moved since the last one;
+  // -1 when there is none, and nowMs is looked at each time.
+  virtual int64_t coarseNowMs() { return -1; }
   virtual void sleepMs(int ms) = 0;
   // A Ctrl-Break from outside (SIGINT) since the last call.
   virtual bool takeBreakRequest() { return false; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "console/console.h"  // waitReadable: a FIFO open acts on keys and signals
 #include "console/features.h"

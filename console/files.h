@@ -2,6 +2,8 @@
 // Every operation returns 0 or an errno value.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/host_paths.h"
 
@@ -86,19 +91,139 @@ class LineReader {
   LineReader(FileSystem& fs, FileHandle file, std::size_t maxLength = 255);
   // The next line, without its line end; false at the end of the file.
   bool next(std::string& line);
+  // The same without a copy: the line stays valid until the next call.
+  bool nextView(std::string_view& line);
+  // Hands each line in turn to take, a bool(std::string_view) that returns false to stop,
+  // until the file ends; a line stays valid while take has it. Inline, with the reader's
+  // place in registers, since a scan of a large log takes every line this way.
+  template <class Take>
+  void eachLine(Take&& take);
   int error() const { return error_; }
 
  private:
+  // The buffer is searched 64 bytes at a time: one bit a byte, set where the byte is a code
+  // up to 26, the only ones that can end a line.
+  static constexpr std::size_t kBlock = 64;
+
+  // A line that does not end in this buffer: it goes on in the next read.
+  bool nextAcrossReads(std::string_view& line);
   bool fill();
+  // Takes the bits of the block that holds start_, from start_ on.
+  void findBlockOfStart();
+  // The bits of the block at offset `block` of data, of the bytes from start to end.
+  static uint64_t blockBits(const char* data, std::size_t block, std::size_t start,
+                            std::size_t end);
 
   FileSystem& fs_;
   FileHandle file_;
   std::size_t maxLength_;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // a read's worth, and a block more so that a block never runs out
+  std::string carry_;         // a line that two reads brought
   std::size_t start_ = 0, end_ = 0;
-  bool afterCr_ = false;  // the last line ended at a CR (an LF may follow)
+  std::size_t block_ = 0;  // the offset of the block that `ends_` covers
+  uint64_t ends_ = 0;      // its bits not yet taken
+  bool afterCr_ = false;   // the last line ended at a CR that ended the buffer (an LF may follow)
   bool eof_ = false;
   int error_ = 0;
 };
+
+namespace lineends {
+constexpr char kEndOfFileMark = 26;
+
+// Bit i set where byte i of the 64 at p is a code up to 26; sixteen at a time where the
+// processor allows. The portable form is the reference of the other.
+inline uint64_t candidatesPortable(const char* p) {
+  uint64_t bits = 0;
+  for (std::size_t i = 0; i < 64; ++i)
+    bits |= static_cast<uint64_t>(static_cast<uint8_t>(p[i]) <= kEndOfFileMark) << i;
+  return bits;
+}
+
+inline uint64_t candidates(const char* p) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(kEndOfFileMark);
+  const auto sixteen = [&](int k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(low))) << (16 * k);
+  };
+  return sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);
+#else
+  return candidatesPortable(p);
+#endif
+}
+}  // namespace lineends
+
+inline uint64_t LineReader::blockBits(const char* data, std::size_t block, std::size_t start,
+                                      std::size_t end) {
+  uint64_t bits = lineends::candidates(data + block);
+  if (end - block < kBlock) bits &= (uint64_t{1} << (end - block)) - 1;
+  // A line that starts inside the block (after a CR LF across two blocks) hides the rest.
+  if (start > block) bits &= ~uint64_t{0} << (start - block);
+  return bits;
+}
+
+template <class Take>
+inline void LineReader::eachLine(Take&& take) {
+  for (;;) {
+    // The lines that end in this buffer.
+    const char* const data = buffer_.data();
+    const std::size_t end = end_, maxLength = maxLength_;
+    std::size_t start = start_, block = block_;
+    uint64_t ends = ends_;
+    const auto keepPlace = [&] {
+      start_ = start;
+      block_ = block;
+      ends_ = ends;
+    };
+    for (;;) {
+      while (ends == 0) {
+        block += kBlock;
+        if (block >= end) break;
+        ends = blockBits(data, block, start, end);
+      }
+      if (ends == 0) break;
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(ends));
+      ends &= ends - 1;
+      const char c = data[at];
+      const std::string_view line = {data + start, std::min(at - start, maxLength)};
+      if (c == '\r' || c == '\n') [[likely]] {
+        start = at + 1;
+        if (c == '\r') {
+          if (start == end) {
+            afterCr_ = true;
+          } else if (data[start] == '\n') {
+            // The LF's own bit is the next one, unless it lies in the next block.
+            if (++start - block <= kBlock) ends &= ends - 1;
+          }
+        }
+        if (!take(line)) return keepPlace();
+      } else if (c == lineends::kEndOfFileMark) {
+        // Nothing after it is read.
+        eof_ = true;
+        start_ = end_ = block_ = 0;
+        ends_ = 0;
+        if (at > start) take(line);
+        return;
+      }
+      // Any other code below 27 is text.
+    }
+    keepPlace();
+    std::string_view line;
+    if (!nextAcrossReads(line)) return;
+    if (!take(line)) return;
+  }
+}
+
+inline bool LineReader::nextView(std::string_view& line) {
+  bool got = false;
+  line = {};
+  eachLine([&](std::string_view taken) {
+    line = taken;
+    got = true;
+    return false;
+  });
+  return got;
+}
 
 }  // namespace con

@@ -95,6 +95,87 @@ TEST(LineReader, LineEndAtEveryPlace) {
   }
 }
 
+// Lines of at most 100 characters, each with an LF, that make exactly `size` bytes.
+std::string filledTo(std::size_t size, Lines& lines) {
+  std::string data;
+  while (data.size() < size) {
+    const std::size_t n = std::min<std::size_t>(100, size - data.size() - 1);
+    lines.push_back(std::string(n, static_cast<char>('d' + lines.size() % 20)));
+    data += lines.back() + "\n";
+  }
+  return data;
+}
+
+// The reader looks for line ends 64 bytes at a time within a read of 64 KiB, and takes every
+// code up to 26 as a possible one: the ends, code 26 and the other low codes at the edges of
+// those blocks and of the reads, with long lines across them.
+TEST(LineReader, EndsAtTheEdgesOfBlocksAndReads) {
+  const std::size_t read = 64 * 1024;
+  const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+  const std::string c300(300, 'c'), c255(255, 'c');
+  // The first line of each read is found another way: "x" comes first, and the rest stands
+  // two bytes on, so that 61 characters end at a block's last byte.
+  const std::string x = "x\n";
+  std::vector<LineCase> cases = {
+      {"CR at a block's last byte, its LF the next block's first",
+       x + a(61) + "\r\nz\r\n",
+       {"x", a(61), "z"}},
+      {"CR LF the last two bytes of a block", x + a(60) + "\r\nz\r\n", {"x", a(60), "z"}},
+      {"lone CR at a block's last byte", x + a(61) + "\rz", {"x", a(61), "z"}},
+      {"LF at a block's first byte", x + a(62) + "\nz", {"x", a(62), "z"}},
+      {"empty lines over a block's edge", x + a(61) + "\n\r\n\r\n", {"x", a(61), "", ""}},
+      {"code 26 at a block's first byte", x + a(62) + "\x1a" + "z\r\n", {"x", a(62)}},
+      {"code 26 after a CR at a block's edge", x + a(61) + "\r\x1a\n", {"x", a(61)}},
+      {"tab, 1 and 25 at a block's edges are text",
+       x + a(61) + "\t\x01" + a(62) + "\x19\r\n",
+       {"x", a(61) + "\t\x01" + a(62) + "\x19"}},
+      {"a long line across blocks, cut, the next one whole",
+       x + c300 + "\r\n" + a(61) + "\n",
+       {"x", c255, a(61)}},
+      {"a long line that ends at a block's last byte",
+       x + std::string(317, 'c') + "\r\nz",
+       {"x", c255, "z"}},
+  };
+  // The same at the end of the first read.
+  const auto atTheRead = [&](const char* name, std::size_t before, const std::string& tail,
+                             const Lines& tailLines) {
+    LineCase c{name, "", {}};
+    c.data = filledTo(read - before, c.lines) + tail;
+    c.lines.insert(c.lines.end(), tailLines.begin(), tailLines.end());
+    cases.push_back(c);
+  };
+  atTheRead("CR the read's last byte, its LF the next read's first", 2, "y\r\nz", {"y", "z"});
+  atTheRead("LF the next read's first byte", 1, "y\nz", {"y", "z"});
+  atTheRead("a line across the reads", 30, std::string(60, 'm') + "\r\nz",
+            {std::string(60, 'm'), "z"});
+  atTheRead("a long line across the reads, cut", 100, c300 + "\ry", {c255, "y"});
+  atTheRead("code 26 the next read's first byte", 0,
+            "\x1a"
+            "z\n",
+            {});
+  for (std::size_t limit :
+       {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{65}, std::size_t{4093}}) {
+    for (const LineCase& c : cases) {
+      EXPECT_EQ(readLines(c.data, limit), c.lines) << c.name << ", reads of " << limit;
+    }
+  }
+  // The views the scan takes are the same lines.
+  for (const LineCase& c : cases) {
+    FakeFileSystem fs;
+    fs.addFile("log", c.data);
+    FileHandle h;
+    ASSERT_EQ(fs.openRead("log", &h), 0);
+    LineReader reader(fs, h);
+    Lines lines;
+    reader.eachLine([&](std::string_view line) {
+      lines.emplace_back(line);
+      return true;
+    });
+    EXPECT_EQ(lines, c.lines) << c.name << ", each line";
+    fs.close(h);
+  }
+}
+
 TEST(LineReader, CrAtTheEndOfTheBufferAndLfAtTheStartOfTheNext) {
   // The reader's buffer is 64 KiB: the CR of line 2 is its last byte, the LF the next one.
   const std::size_t buffer = 64 * 1024;

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/posix_io.h"
 #include "console/signals.h"
@@ -111,6 +114,10 @@ int PipedBackend::readRawByte(int timeoutMs) {
 
 int64_t PipedBackend::nowMs() {
   return steadyClockMs();
+}
+
+int64_t PipedBackend::coarseNowMs() {
+  return coarseSteadyClockMs();
 }
 
 void PipedBackend::sleepMs(int ms) {

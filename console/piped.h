@@ -29,6 +29,7 @@ class PipedBackend : public Backend {
   int readByte(int timeoutMs) override;
   bool interactive() const override { return inputIsTerminal_; }
   int64_t nowMs() override;
+  int64_t coarseNowMs() override;
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;
   int inputError() const override { return inputError_; }

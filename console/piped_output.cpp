@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/cp437.h"
 
 namespace con {
@@ -14,6 +18,19 @@ bool blank(uint8_t ch) {
 
 int rowEnd(const Row& row) {
   int end = kScreenColumns;
+#if defined(__SSE2__)
+  // Eight cells at a time from the right while all of them show as blanks.
+  const __m128i chars = _mm_set1_epi16(0x00FF);
+  const __m128i space = _mm_set1_epi16(' ');
+  static_assert(kScreenColumns % 8 == 0);
+  for (; end > 0; end -= 8) {
+    const __m128i v =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&row[end - 8])), chars);
+    const __m128i blanks =
+        _mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(blanks) != 0xFFFF) break;
+  }
+#endif
   while (end > 0 && blank(row[end - 1].ch)) --end;
   return end;
 }
@@ -40,7 +57,24 @@ void PipedOutput::appendRow(const Row& row) {
   const auto& table = utf8Glyphs();
   char* out = buffer_.data() + used_;
   const int end = rowEnd(row);
-  for (int x = 0; x < end; ++x) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Sixteen cells at a time while their characters are ASCII from the blank to "~", each its
+  // own UTF-8: (code - 160) as a signed byte lies below -33 for those alone.
+  const __m128i chars = _mm_set1_epi16(0x00FF);
+  const __m128i offset = _mm_set1_epi8(static_cast<char>(160));
+  const __m128i limit = _mm_set1_epi8(-33);
+  for (; x + 16 <= end; x += 16) {
+    const auto* cells = reinterpret_cast<const __m128i*>(&row[x]);
+    const __m128i codes = _mm_packus_epi16(_mm_and_si128(_mm_loadu_si128(cells), chars),
+                                           _mm_and_si128(_mm_loadu_si128(cells + 1), chars));
+    const __m128i ascii = _mm_cmpgt_epi8(limit, _mm_sub_epi8(codes, offset));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
+    out += 16;
+  }
+#endif
+  for (; x < end; ++x) {
     const uint8_t ch = row[x].ch;
     if (ch > 32 && ch < 127) {  // ASCII is its own UTF-8
       *out++ = static_cast<char>(ch);
@@ -121,5 +155,4 @@ void PipedOutput::writeOut() {
     failure_ = error;
   }
 }
-
 }  // namespace con

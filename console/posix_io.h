@@ -11,5 +11,8 @@ int writeAll(int fd, const char* data, std::size_t size);
 
 // Milliseconds on the system's steady clock.
 int64_t steadyClockMs();
+// The same clock as the system keeps it at its ticks (a few milliseconds), read without
+// asking the hardware; -1 where the system has no such clock.
+int64_t coarseSteadyClockMs();
 
 }  // namespace con

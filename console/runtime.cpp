@@ -47,6 +47,7 @@ struct Console {
   int64_t lastClockCheckMs = 0;
   unsigned callsSinceClockCheck = 0;
   unsigned callsPerClockCheck = 1;
+  int64_t lastPendingLookMs = INT64_MIN;  // the coarse clock at keyPending's last look
 };
 
 Console idle;  // stands in outside run(): a model without a backend
@@ -296,6 +297,13 @@ bool keyPending() {
   if (!c.backend) return false;
   checkSignals(c);
   if (c.secondHalf >= 0) return true;
+  // Asked between steps of work, as often as once an output row: the clock and the keyboard
+  // are looked at again once the coarse clock has moved, a few milliseconds on, which keeps a
+  // Ctrl-C typed and a flush due well within their 30 ms.
+  if (const int64_t coarse = c.backend->coarseNowMs(); coarse >= 0) {
+    if (coarse == c.lastPendingLookMs) return c.backend->interactive() && !c.keys.empty();
+    c.lastPendingLookMs = coarse;
+  }
   // Without an interval every output call has flushed already.
   if (c.flushIntervalMs > 0) outputTick(c, true);
   if (!c.backend->interactive()) return false;

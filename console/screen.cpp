@@ -1,6 +1,28 @@
 #include "console/screen.h"
 
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace con {
+
+// A cell is its character, then its attribute: sixteen glyphs and the attribute interleaved
+// are sixteen cells.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+
+namespace {
+// Cells from..to - 1 of a row set to `blank`; sixteen bytes at a time where SSE2 is there,
+// since a whole row is blanked at every scroll.
+void blankCells(Row& row, int from, int to, Cell blank) {
+  int x = from;
+#if defined(__SSE2__)
+  const __m128i cells = _mm_set1_epi16(static_cast<short>(blank.ch | blank.attr << 8));
+  for (; x + 8 <= to; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(&row[x]), cells);
+#endif
+  for (; x < to; ++x) row[x] = blank;
+}
+}  // namespace
 
 Screen::Screen(uint8_t normalAttribute)
     : attr_(normalAttribute & static_cast<uint8_t>(~kBlinkBit)), normalAttr_(attr_) {
@@ -24,8 +46,7 @@ void Screen::clearWindow() {
   if (observer_) observer_->windowClearing(*this);
   const Cell blank{' ', attr_};
   for (int y = window_.top - 1; y < window_.bottom; ++y) {
-    Row& r = mutableRow(y);
-    for (int x = window_.left - 1; x < window_.right; ++x) r[x] = blank;
+    blankCells(mutableRow(y), window_.left - 1, window_.right, blank);
   }
   cursorX_ = window_.left - 1;
   cursorY_ = window_.top - 1;
@@ -84,15 +105,14 @@ void Screen::scrollWindowUp() {
     const uint8_t out = rowMap_[top];
     for (int y = top; y < bottom; ++y) rowMap_[y] = rowMap_[y + 1];
     rowMap_[bottom] = out;
-    rows_[out].fill(blank);
+    blankCells(rows_[out], 0, kScreenColumns, blank);
   } else {
     for (int y = top; y < bottom; ++y) {
       const Row& below = row(y + 1);
       Row& r = mutableRow(y);
       for (int x = window_.left - 1; x < window_.right; ++x) r[x] = below[x];
     }
-    Row& last = mutableRow(bottom);
-    for (int x = window_.left - 1; x < window_.right; ++x) last[x] = blank;
+    blankCells(mutableRow(bottom), window_.left - 1, window_.right, blank);
   }
 }
 
@@ -145,6 +165,20 @@ void Screen::write(std::string_view bytes) {
       continue;
     }
     Row& r = mutableRow(cursorY_);
+#if defined(__SSE2__)
+    // Sixteen at a time while none of them is a code up to 13, among which are those that act.
+    const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
+    const __m128i thirteen = _mm_set1_epi8(13);
+    while (end - p >= 16 && window_.right - cursorX_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v)) != 0) break;
+      auto* cells = reinterpret_cast<__m128i*>(&r[cursorX_]);
+      _mm_storeu_si128(cells, _mm_unpacklo_epi8(v, attr));
+      _mm_storeu_si128(cells + 1, _mm_unpackhi_epi8(v, attr));
+      p += 16;
+      cursorX_ += 16;
+    }
+#endif
     while (p < end && cursorX_ < window_.right && !acts(*p)) r[cursorX_++] = Cell{*p++, attr_};
     if (cursorX_ >= window_.right) {
       cursorX_ = window_.left - 1;

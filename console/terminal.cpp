@@ -283,6 +283,10 @@ int64_t TerminalBackend::nowMs() {
   return steadyClockMs();
 }
 
+int64_t TerminalBackend::coarseNowMs() {
+  return coarseSteadyClockMs();
+}
+
 void TerminalBackend::sleepMs(int ms) {
   if (ms <= 0) return;
   const int wakeFd = signals::wakeFd();

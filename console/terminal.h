@@ -32,6 +32,7 @@ class TerminalBackend : public Backend, private ScrollObserver {
   bool interactive() const override { return true; }
   int keyboardFd() const override { return inputFd_; }
   int64_t nowMs() override;
+  int64_t coarseNowMs() override;
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;
   int endOfInputExitCode() const override { return 129; }

@@ -94,10 +94,8 @@ struct State {
   uint8_t ListColumn = 0;
   uint8_t ListRow = 0;
 
-  // The log being read and the line just read from it (the scan and the item search share
-  // the buffer, so reading a line allocates nothing once it has grown).
+  // The log being read.
   int LogFile = -1;
-  std::string LogLine;
 
   // Item search.
   std::string SearchTerm;

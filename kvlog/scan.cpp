@@ -1,6 +1,8 @@
 // The scan: every line of the log through the line rules into the tallies.
 #include "kvlog/scan.h"
 
+#include <array>
+
 #include "kvlog/kvlog.h"
 #include "kvlog/log_line.h"
 #include "kvlog/tally.h"
@@ -15,14 +17,72 @@ constexpr uint32_t kSuspectLimit = 6;
 
 // tallyValue for a field of the line just read, packing it with one load where the line
 // goes on far enough behind it. Inlined: it runs three times a line.
-[[gnu::always_inline]] inline void tallyField(Tally& table, std::string_view field,
+[[gnu::always_inline]] inline void tallyField(tallyindex::Counter& counter, std::string_view field,
                                               const char* lineEnd) {
   if (field.empty()) return;
-  if (field.size() <= 8 && field.size() <= table.maxName && lineEnd - field.data() >= 8) {
-    tallyindex::countName(table, field, tallyindex::packWide(field.data(), field.size()));
+  if (field.size() <= 8 && field.size() <= counter.maxName() && lineEnd - field.data() >= 8) {
+    counter.count(field, tallyindex::packWide(field.data(), field.size()));
   } else {
-    tallyValue(table, field);
+    counter.countCut(field);
   }
+}
+
+// Calls wait a few lines before they are counted: the index group of each is asked for as
+// its line is read, so that memory fetches several at once, since the call index outgrows the
+// nearest cache. They are counted in the log's order all the same.
+class CallQueue {
+ public:
+  explicit CallQueue(tallyindex::Counter& counter) : counter_(counter) {}
+
+  [[gnu::always_inline]] void add(const Tally::Bucket& key) {
+    Waiting& w = waiting_[count_];
+    // Word by word, as the counter keeps its last key.
+    w.key.low = key.low;
+    w.key.high = key.high;
+    w.hash = tallyindex::hashOf(key);
+    counter_.prefetch(w.hash);
+    if (++count_ == kWaiting) countAll();
+  }
+
+  void countAll() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Waiting& w = waiting_[i];
+      // A packed key holds the name's bytes from its first word on.
+      counter_.countHashed({reinterpret_cast<const char*>(&w.key.low), w.key.high >> 24}, w.key,
+                           w.hash);
+    }
+    count_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 16;
+  struct Waiting {
+    Tally::Bucket key;
+    uint64_t hash;
+  };
+  tallyindex::Counter& counter_;
+  std::array<Waiting, kWaiting> waiting_;
+  std::size_t count_ = 0;
+};
+
+struct Counters {
+  tallyindex::Counter calls{kv.CallTally}, dates{kv.DateTally}, frequencies{kv.FrequencyTally};
+  CallQueue waitingCalls{calls};
+};
+
+// A line that is not the usual entry, through the line rules; false at the suspect line
+// that ends the scan. Out of the scan's loop, which it would crowd.
+[[gnu::noinline]] bool tallyOtherLine(std::string_view line, Counters& c) {
+  c.waitingCalls.countAll();
+  const LineFields f = lineFields(line);
+  if (f.suspect && ++kv.SuspectLines > kSuspectLimit) return false;
+  if (f.entry) {
+    const char* lineEnd = line.data() + line.size();
+    tallyField(c.calls, f.call, lineEnd);
+    tallyField(c.dates, f.date, lineEnd);
+    tallyField(c.frequencies, f.frequency, lineEnd);
+  }
+  return true;
 }
 
 }  // namespace
@@ -32,26 +92,41 @@ ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file,
   ScanOutcome outcome;
   kv.SuspectLines = 0;
   con::LineReader reader(fs, file, kLogLineMax);
-  while (reader.next(kv.LogLine)) {
-    ++kv.ProgressCount;
-    ++kv.TotalLines;
-    if (kv.ProgressCount == kMarkEvery) {
-      kv.ProgressCount = 0;
+  // The counts live in registers between the marks; the state has them at each mark and at
+  // the end.
+  uint32_t totalLines = kv.TotalLines;
+  uint8_t progressCount = kv.ProgressCount;
+  const auto store = [&] {
+    kv.TotalLines = totalLines;
+    kv.ProgressCount = progressCount;
+  };
+  Counters c;
+  reader.eachLine([&](std::string_view line) __attribute__((always_inline)) {
+    ++totalLines;
+    if (++progressCount == kMarkEvery) {
+      progressCount = 0;
+      store();
       if (progressMark) progressMark();
     }
 
-    const LineFields f = lineFields(kv.LogLine);
-    if (f.suspect && ++kv.SuspectLines > kSuspectLimit) {
-      outcome.rejected = true;
-      return outcome;
+    // The usual entry, whose fields are packed straight from the words they start with.
+    if (WideFields w; line.size() >= 58 && wideFields(line, w)) [[likely]] {
+      if (w.entry) {
+        const char* p = line.data();
+        if (w.callLength != 0) c.waitingCalls.add(tallyindex::packWide(p + 50, w.callLength));
+        c.dates.count({p, 8}, tallyindex::packWide(p, 8));
+        c.frequencies.count({p + 42, w.frequencyLength},
+                            tallyindex::packWide(p + 42, w.frequencyLength));
+      }
+      return true;
     }
-    if (f.entry) {
-      const char* lineEnd = kv.LogLine.data() + kv.LogLine.size();
-      tallyField(kv.CallTally, f.call, lineEnd);
-      tallyField(kv.DateTally, f.date, lineEnd);
-      tallyField(kv.FrequencyTally, f.frequency, lineEnd);
-    }
-  }
+    if (tallyOtherLine(line, c)) return true;
+    outcome.rejected = true;
+    return false;
+  });
+  c.waitingCalls.countAll();
+  store();
+  if (outcome.rejected) return outcome;
   outcome.readError = reader.error();
   return outcome;
 }

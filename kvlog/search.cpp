@@ -18,7 +18,7 @@ namespace {
 void askFrequencyOrDate();
 void askViewMode();
 void searchLog();
-void showConnectionTime();
+void showConnectionTime(std::string_view line);
 
 constexpr std::size_t kTermMax = 255;
 // Rows of a page: the 22nd row due opens the next page, so a page holds 21.
@@ -179,37 +179,36 @@ void searchLog() {
   int readError = 0;
   {
     const OpenLog open(fs, handle);
-    // The load's line buffer: grown once, then reused.
-    readError = search::searchEntries(fs, handle, kv.SearchTerm, kv.LogLine, found,
-                                      [&](const search::Match& m) {
-                                        ++pageRows;
-                                        // A key pressed while rows scroll stops the display; the
-                                        // prompt reads that key.
-                                        if (con::keyPending()) {
-                                          kv.ViewMode = View::Paged;
-                                          pageRows = kPageRows;
-                                        }
-                                        if (pageRows == kPageRows && kv.ViewMode == View::Paged) {
-                                          con::setForeground(128);
-                                          con::setBackground(7);
-                                          con::moveCursor(16, 23);
-                                          con::write("Any key for next screen. Q to quit.");
-                                          con::normalAttr();
-                                          // PgDn is one key too: its scan code 81 must not read as
-                                          // Q at the next prompt.
-                                          kv.KeyChar = readWholeKey();
-                                          if (lettersOnlyUpper(kv.KeyChar) == 'Q') {
-                                            quit = true;
-                                            return false;
-                                          }
-                                          if (kv.KeyChar == '*') kv.ViewMode = View::Scrolling;
-                                          con::clearWindow();
-                                          pageRows = 1;
-                                        }
-                                        search::buildResultRow(m.line, m.dayMonth, kv.ResultRow);
-                                        showConnectionTime();
-                                        return true;
-                                      });
+    readError =
+        search::searchEntries(fs, handle, kv.SearchTerm, found, [&](const search::Match& m) {
+          ++pageRows;
+          // A key pressed while rows scroll stops the display; the
+          // prompt reads that key.
+          if (con::keyPending()) {
+            kv.ViewMode = View::Paged;
+            pageRows = kPageRows;
+          }
+          if (pageRows == kPageRows && kv.ViewMode == View::Paged) {
+            con::setForeground(128);
+            con::setBackground(7);
+            con::moveCursor(16, 23);
+            con::write("Any key for next screen. Q to quit.");
+            con::normalAttr();
+            // PgDn is one key too: its scan code 81 must not read as
+            // Q at the next prompt.
+            kv.KeyChar = readWholeKey();
+            if (lettersOnlyUpper(kv.KeyChar) == 'Q') {
+              quit = true;
+              return false;
+            }
+            if (kv.KeyChar == '*') kv.ViewMode = View::Scrolling;
+            con::clearWindow();
+            pageRows = 1;
+          }
+          search::buildResultRow(m.line, m.dayMonth, kv.ResultRow);
+          showConnectionTime(m.line);
+          return true;
+        });
   }
   if (quit) return;
   // A log that fails half-way is said so: the count below covers only what was read.
@@ -217,15 +216,15 @@ void searchLog() {
   endSearch(found);
 }
 
-// Completes ResultRow with the minutes of the entry in LogLine, which count in TotalMinutes,
-// and writes it with the direction.
-void showConnectionTime() {
-  const int16_t minutes = search::connectedMinutes(kv.LogLine);
+// Completes ResultRow with the minutes of the entry on line, which count in TotalMinutes, and
+// writes it with the direction.
+void showConnectionTime(std::string_view line) {
+  const int16_t minutes = search::connectedMinutes(line);
   kv.TotalMinutes += minutes;
   search::appendMinutes(kv.ResultRow, minutes);
+  kv.ResultRow += " minutes";
+  kv.ResultRow += search::directionWord(line);
   con::write(kv.ResultRow);
-  con::write(" minutes");
-  con::write(search::directionWord(kv.LogLine));
   con::writeLineEnd();
 }
 

@@ -2,6 +2,7 @@
 #include "kvlog/search_rows.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "kvlog/kvlog.h"
 #include "kvlog/log_line.h"
@@ -31,6 +32,9 @@ bool matches(std::string_view term, std::string_view line, std::string_view dayM
 }
 
 int16_t fieldNumber(std::string_view field) {
+  // The usual field, two digits, as every entry's times have them.
+  if (field.size() == 2 && field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9')
+    return static_cast<int16_t>((field[0] - '0') * 10 + (field[1] - '0'));
   std::size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
   bool negative = false;
@@ -73,19 +77,26 @@ RowPieces rowPieces(std::string_view line, std::string_view dayMonth) {
 
 void buildResultRow(std::string_view line, std::string_view dayMonth, std::string& row) {
   const RowPieces p = rowPieces(line, dayMonth);
-  row.clear();
-  row.append(p.dayMonth);
-  row.push_back('.');
-  row.append(p.century);
-  row.append(p.year);
-  row.push_back(' ');
-  row.append(p.start);
-  row.push_back(' ');
-  row.append(p.end);
-  row.push_back(' ');
-  row.append(p.frequency);
-  row.append(" Mhz ");
-  row.append(p.call);
+  // Put together in place: the pieces and the text between them.
+  row.resize(p.dayMonth.size() + p.century.size() + p.year.size() + p.start.size() + p.end.size() +
+             p.frequency.size() + p.call.size() + 9);
+  std::size_t n = 0;
+  const auto put = [&](std::string_view piece) {
+    std::memcpy(row.data() + n, piece.data(), piece.size());
+    n += piece.size();
+  };
+  put(p.dayMonth);
+  put(".");
+  put(p.century);
+  put(p.year);
+  put(" ");
+  put(p.start);
+  put(" ");
+  put(p.end);
+  put(" ");
+  put(p.frequency);
+  put(" Mhz ");
+  put(p.call);
 }
 
 void appendMinutes(std::string& row, int16_t minutes) {
@@ -125,20 +136,20 @@ bool dateTermAccepted(std::string_view term) {
   return term.size() == 5 && term.find('.') == 2;
 }
 
-int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term,
-                  std::string& line, uint32_t& found,
+int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term, uint32_t& found,
                   const std::function<bool(const Match&)>& show) {
   con::LineReader reader(fs, file, kLogLineMax);
   std::array<char, 5> dayMonthBuffer;
-  while (reader.next(line)) {
-    if (!isEntry(line)) continue;
+  reader.eachLine([&](std::string_view line) {
+    if (!isEntry(line)) return true;
     Match m;
     m.line = line;
     m.dayMonth = dayMonth(line, dayMonthBuffer);
-    if (!matches(term, line, m.dayMonth)) continue;
-    if (!show(m)) return reader.error();
+    if (!matches(term, line, m.dayMonth)) return true;
+    if (!show(m)) return false;
     ++found;
-  }
+    return true;
+  });
   return reader.error();
 }
 

@@ -64,11 +64,11 @@ struct Match {
   std::string_view dayMonth;
 };
 
-// Reads the open log from where it stands, a line at a time into `line`, and hands each entry
-// that matches term to show, in the log's order. An entry that show takes (true) is counted in
-// found; false ends the search before it. Returns the read error that ended the log early, or 0.
-int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term,
-                  std::string& line, uint32_t& found,
+// Reads the open log from where it stands and hands each entry that matches term to show, in
+// the log's order; the entry's line stays valid while show has it. An entry that show takes
+// (true) is counted in found; false ends the search before it. Returns the read error that
+// ended the log early, or 0.
+int searchEntries(con::FileSystem& fs, con::FileHandle file, std::string_view term, uint32_t& found,
                   const std::function<bool(const Match&)>& show);
 
 }  // namespace kvlog::search

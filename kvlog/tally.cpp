@@ -11,7 +11,6 @@
 namespace kvlog {
 
 using Bucket = Tally::Bucket;
-using tallyindex::GroupMatch;
 using tallyindex::Probe;
 
 TallyName::TallyName(std::string_view text) {
@@ -38,7 +37,7 @@ void insertSlot(Tally& table, uint32_t slot) {
       tallyindex::probeOf(tallyindex::keyOf(table.slots[slot - 1].name), table.index.size());
   for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
     Tally::BucketGroup& group = table.index[probe.group];
-    if (const uint32_t free = tallyindex::matchGroup(group, probe).free) {
+    if (const uint32_t free = tallyindex::freeBuckets(group)) {
       group.buckets[std::countr_zero(free)] = probe.tag | slot;
       return;
     }
@@ -72,12 +71,11 @@ void tallyindex::searchName(Tally& table, std::string_view name, const Bucket& k
   // free bucket when it came; a group with a free bucket ends the search.
   for (;; probe.group = (probe.group + 1) & (table.index.size() - 1)) {
     const Tally::BucketGroup& group = table.index[probe.group];
-    GroupMatch m = matchGroup(group, probe);
-    for (; m.tagged != 0; m.tagged &= m.tagged - 1) {
-      const uint32_t slotNumber = group.buckets[std::countr_zero(m.tagged)] & probe.slotMask;
+    for (uint32_t tagged = taggedBuckets(group, probe); tagged != 0; tagged &= tagged - 1) {
+      const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
       if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
     }
-    if (m.free != 0) return addName(table, name, key, probe, m.free);
+    if (const uint32_t free = freeBuckets(group)) return addName(table, name, key, probe, free);
   }
 }
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "kvlog/kvlog.h"
+#include "kvlog/tally.h"
 
 namespace kvlog {
 
@@ -60,7 +61,7 @@ inline Tally::Bucket packName(std::string_view name) {
 // The same key for a name of 1 to 8 bytes at p when 8 bytes from p may be read.
 inline Tally::Bucket packWide(const char* p, std::size_t n) {
   Tally::Bucket key;
-  key.low = load64(p) & (n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1);
+  key.low = load64(p) & (~uint64_t{0} >> (64 - 8 * n));
   key.high = static_cast<uint32_t>(n) << 24;
   return key;
 }
@@ -94,54 +95,79 @@ inline std::size_t bucketsOf(const Tally& table) {
   return table.index.size() * kGroupBuckets;
 }
 
+// What an index's size decides of a probe; an index has at least four groups.
+struct IndexShape {
+  int groupShift;     // the product's bits below the group's
+  int tagShift;       // the bits of a bucket below the tag
+  uint32_t slotMask;  // the same bits as a mask
+};
+
+inline IndexShape shapeOf(std::size_t groups) {
+  const int groupBits = std::bit_width(groups - 1);
+  const int bits = groupBits + std::bit_width(kGroupBuckets - 1);
+  return {64 - groupBits, bits, static_cast<uint32_t>((uint64_t{1} << bits) - 1)};
+}
+
 // Fibonacci hashing: the top bits of the product pick a group, and every bit of the name
 // reaches them. An index of 2^k buckets holds fewer than 2^(k-1) slots, so a slot's position
 // + 1 fits in the low k bits of its bucket; the other bits carry more bits of the product as
-// a tag, so that a bucket of another name is passed without reading its slot.
-inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
+// a tag, so that a bucket of another name is passed without reading its slot. The tag's top
+// bit is always set, so that no tag is a free bucket's.
+inline uint64_t hashOf(const Tally::Bucket& key) {
   const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
-  const uint64_t product = x * 0x9E3779B97F4A7C15u;
-  const int groupBits = std::bit_width(groups - 1);
-  const int bits = groupBits + std::bit_width(kGroupBuckets - 1);
-  return {static_cast<std::size_t>(groupBits == 0 ? 0 : product >> (64 - groupBits)),
-          static_cast<uint32_t>((product >> 32) << bits),
-          static_cast<uint32_t>((uint64_t{1} << bits) - 1)};
+  return x * 0x9E3779B97F4A7C15u;
 }
 
-// The buckets of a group that carry the tag, and those that are free, as bit masks. Without
-// a branch on any bucket, so that only the outcome decides the way on and the next line's
-// search need not wait for this one's memory.
-struct GroupMatch {
-  uint32_t tagged = 0;
-  uint32_t free = 0;
-};
+[[gnu::always_inline]] inline Probe probeFrom(uint64_t hash, const IndexShape& shape) {
+  return {static_cast<std::size_t>(hash >> shape.groupShift),
+          static_cast<uint32_t>((hash >> 32) << shape.tagShift) | 0x80000000u, shape.slotMask};
+}
 
-inline GroupMatch matchGroup(const Tally::BucketGroup& group, const Probe& probe) {
-  GroupMatch m;
+[[gnu::always_inline]] inline Probe probeWith(const Tally::Bucket& key, const IndexShape& shape) {
+  return probeFrom(hashOf(key), shape);
+}
+
+inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
+  return probeWith(key, shapeOf(groups));
+}
+
+// The buckets of a group that carry the tag, and those that are free, as bit masks; without a
+// branch on any bucket, so that only the outcome decides the way on and the next line's search
+// need not wait for this one's memory.
+[[gnu::always_inline]] inline uint32_t taggedBuckets(const Tally::BucketGroup& group,
+                                                     const Probe& probe) {
 #if defined(__SSE2__)
+  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
   const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
   const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
-  // Four buckets at a time, written out: the shifts stay constants.
-  const auto four = [&](int q) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group.buckets) + q);
-    const __m128i free = _mm_cmpeq_epi32(v, _mm_setzero_si128());
-    const __m128i tagged = _mm_andnot_si128(free, _mm_cmpeq_epi32(_mm_and_si128(v, tagBits), tag));
-    m.tagged |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(tagged))) << (4 * q);
-    m.free |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(free))) << (4 * q);
+  const auto four = [&](int i) {
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(q + i), tagBits), tag);
   };
-  four(0);
-  four(1);
-  four(2);
-  four(3);
   static_assert(kGroupBuckets == 16);
+  return static_cast<uint32_t>(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
 #else
-  for (std::size_t i = 0; i < kGroupBuckets; ++i) {
-    const uint32_t v = group.buckets[i];
-    m.tagged |= static_cast<uint32_t>((v != 0) & ((v & ~probe.slotMask) == probe.tag)) << i;
-    m.free |= static_cast<uint32_t>(v == 0) << i;
-  }
+  uint32_t tagged = 0;
+  for (std::size_t i = 0; i < kGroupBuckets; ++i)
+    tagged |= static_cast<uint32_t>((group.buckets[i] & ~probe.slotMask) == probe.tag) << i;
+  return tagged;
 #endif
-  return m;
+}
+
+inline uint32_t freeBuckets(const Tally::BucketGroup& group) {
+#if defined(__SSE2__)
+  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
+  const auto four = [&](int i) {
+    return _mm_cmpeq_epi32(_mm_load_si128(q + i), _mm_setzero_si128());
+  };
+  return static_cast<uint32_t>(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
+#else
+  uint32_t free = 0;
+  for (std::size_t i = 0; i < kGroupBuckets; ++i)
+    free |= static_cast<uint32_t>(group.buckets[i] == 0) << i;
+  return free;
+#endif
 }
 
 // Builds the index afresh from the slots, with room for one more.
@@ -175,16 +201,131 @@ inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumbe
   if (bucketsOf(table) > 2 * table.slots.size()) [[likely]] {
     const Probe probe = probeOf(key, table.index.size());
     const Tally::BucketGroup& group = table.index[probe.group];
-    const GroupMatch m = matchGroup(group, probe);
-    if (m.tagged != 0) {
-      const uint32_t slotNumber = group.buckets[std::countr_zero(m.tagged)] & probe.slotMask;
+    if (const uint32_t tagged = taggedBuckets(group, probe)) {
+      const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
       if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
-    } else if (m.free != 0) {
-      return addName(table, name, key, probe, m.free);
+    } else if (const uint32_t free = freeBuckets(group)) {
+      return addName(table, name, key, probe, free);
     }
   }
   searchName(table, name, key);
 }
+
+// Counting into one table for the length of a scan: the table's arrays and what its index's
+// size decides kept at hand, and taken again whenever the general way (countName) may have
+// grown them. A name found through its group's first bucket under its tag is counted here.
+// A small table (the channels of a log) has a memo besides, a name and its slot in a place
+// of their own: one look finds nearly every name, where a group's buckets would take a dozen
+// steps.
+class Counter {
+ public:
+  explicit Counter(Tally& table) : table_(table) { take(); }
+  std::size_t maxName() const { return table_.maxName; }
+
+  [[gnu::always_inline]] void count(std::string_view name, const Tally::Bucket& key) {
+    if (memo_ != nullptr) {
+      Tally::Bucket& remembered = memo_[memoPlace(key)];
+      if (sameName(remembered, key)) [[likely]] {
+        ++slots_[remembered.slot - 1].count;
+        return;
+      }
+      return countInGroup(name, key, probeWith(key, shape_), remembered);
+    }
+    if (last_.slot != 0 && sameName(last_, key)) {
+      ++slots_[last_.slot - 1].count;
+      return;
+    }
+    countInGroup(name, key, probeWith(key, shape_), last_);
+  }
+
+  // Asks for the index group where count will look for key.
+  void prefetch(uint64_t hash) const {
+    if (indexed_) __builtin_prefetch(&index_[probeFrom(hash, shape_).group]);
+  }
+
+  // count for a name whose hash was worked out before (for the prefetch), the last value left
+  // out: what comes this way seldom comes twice in a row.
+  [[gnu::always_inline]] void countHashed(std::string_view name, const Tally::Bucket& key,
+                                          uint64_t hash) {
+    if (memo_ != nullptr) return count(name, key);
+    countInGroup(name, key, probeFrom(hash, shape_), last_);
+  }
+
+  // A value of any length, cut to the table's maximum as tallyValue does.
+  void countCut(std::string_view value) {
+    table_.last = last_;
+    tallyValue(table_, value);
+    take();
+  }
+
+  // The table's own last value is the counter's when it is let go.
+  ~Counter() { table_.last = last_; }
+  Counter(const Counter&) = delete;
+  Counter& operator=(const Counter&) = delete;
+
+ private:
+  // Tables of up to kMemoSlots names have a memo of 2^kMemoBits places (16 KiB), so that two
+  // names seldom share one.
+  static constexpr std::size_t kMemoSlots = 64;
+  static constexpr int kMemoBits = 10;
+
+  static std::size_t memoPlace(const Tally::Bucket& key) {
+    const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
+    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits));
+  }
+
+  // A name found through its group's first bucket under its tag, which `kept` remembers then.
+  [[gnu::always_inline]] void countInGroup(std::string_view name, const Tally::Bucket& key,
+                                           const Probe& probe, Tally::Bucket& kept) {
+    if (indexed_) [[likely]] {
+      const Tally::BucketGroup& group = index_[probe.group];
+      if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
+        const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
+        TallySlot& slot = slots_[slotNumber - 1];
+        if (sameName(slot.name, key)) [[likely]] {
+          ++slot.count;
+          // Word by word: a copy of the whole key would wait for the stores that made it.
+          kept.low = key.low;
+          kept.high = key.high;
+          kept.slot = slotNumber;
+          return;
+        }
+      }
+    }
+    countElsewhere(name, key);
+  }
+
+  // The general way, out of the scan's loop so that its registers serve the usual line.
+  [[gnu::noinline]] void countElsewhere(std::string_view name, Tally::Bucket key) {
+    table_.last = last_;
+    countName(table_, name, key);
+    take();
+    // The name counted is the table's last one now.
+    if (memo_ != nullptr) memo_[memoPlace(key)] = table_.last;
+  }
+
+  void take() {
+    slots_ = table_.slots.data();
+    index_ = table_.index.data();
+    indexed_ = bucketsOf(table_) > 2 * table_.slots.size();
+    if (indexed_) shape_ = shapeOf(table_.index.size());
+    last_ = table_.last;
+    memo_ = nullptr;
+    if (table_.slots.size() <= kMemoSlots) {
+      if (memoPlaces_.empty()) memoPlaces_.resize(std::size_t{1} << kMemoBits);
+      memo_ = memoPlaces_.data();
+    }
+  }
+
+  Tally& table_;
+  TallySlot* slots_ = nullptr;
+  const Tally::BucketGroup* index_ = nullptr;
+  bool indexed_ = false;  // the index covers the slots
+  IndexShape shape_ = {};
+  Tally::Bucket last_;
+  Tally::Bucket* memo_ = nullptr;  // memoPlaces_ while the table is small
+  std::vector<Tally::Bucket> memoPlaces_;
+};
 
 }  // namespace tallyindex
 }  // namespace kvlog

@@ -360,9 +360,8 @@ std::string searchMatches(const OpenedLog& log, const SearchRequest& search, uin
   con::FileHandle handle = -1;
   if (int error = kvlog::openHostLog(fs, log.hostPath, &handle))
     return "cannot open " + log.hostPath + ": " + errorText(error);
-  std::string line;
   const int error = kvlog::search::searchEntries(
-      fs, handle, search.term, line, found, [&](const kvlog::search::Match& m) {
+      fs, handle, search.term, found, [&](const kvlog::search::Match& m) {
         totalMinutes += kvlog::search::connectedMinutes(m.line);
         if (row) row(m);
         return true;
