@@ -19,8 +19,6 @@ namespace {
 using con::kBell;
 using con::kExitError;
 constexpr uint8_t kProgressMark = 4;  // a diamond
-constexpr uint8_t kMarkEvery = 30;
-constexpr uint32_t kSuspectLimit = 6;
 
 void closeLog() {
   if (kv.LogFile >= 0) con::fileSystem().close(kv.LogFile);
