@@ -1,8 +1,8 @@
 // The item search apart from its screen: which entries match, their rows, minutes and average.
 #include "kvlog/search_rows.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "kvlog/kvlog.h"
 #include "kvlog/log_line.h"
@@ -82,7 +82,7 @@ void buildResultRow(std::string_view line, std::string_view dayMonth, std::strin
              p.frequency.size() + p.call.size() + 9);
   std::size_t n = 0;
   const auto put = [&](std::string_view piece) {
-    std::memcpy(row.data() + n, piece.data(), piece.size());
+    std::copy(piece.begin(), piece.end(), row.data() + n);
     n += piece.size();
   };
   put(p.dayMonth);

@@ -139,6 +139,13 @@ inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
 #if defined(__SSE2__)
   const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
   const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
+  if (probe.slotMask <= 0xFFFF) {
+    // In an index of up to 2^16 buckets the upper half of a bucket is all tag: the halves are
+    // compared alone, and the saturating packs keep the upper half's answer of each bucket.
+    const auto four = [&](int i) { return _mm_cmpeq_epi16(_mm_load_si128(q + i), tag); };
+    return static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
+  }
   const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
   const auto four = [&](int i) {
     return _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(q + i), tagBits), tag);
