@@ -141,10 +141,11 @@ inline uint64_t candidatesPortable(const char* p) {
 
 inline uint64_t candidates(const char* p) {
 #if defined(__SSE2__)
+  // A byte minus 26, held at zero, is zero for those codes alone.
   const __m128i limit = _mm_set1_epi8(kEndOfFileMark);
   const auto sixteen = [&](int k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
+    const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, limit), _mm_setzero_si128());
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(low))) << (16 * k);
   };
   return sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);

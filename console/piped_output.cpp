@@ -1,5 +1,6 @@
 #include "console/piped_output.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -60,18 +61,22 @@ void PipedOutput::appendRow(const Row& row) {
   int x = 0;
 #if defined(__SSE2__)
   // Sixteen cells at a time while their characters are ASCII from the blank to "~", each its
-  // own UTF-8: (code - 160) as a signed byte lies below -33 for those alone.
+  // own UTF-8: (code - 160) as a signed byte lies below -33 for those alone. The row holds
+  // five such blocks, so the last one, cut at the row's end, is read whole.
+  static_assert(kScreenColumns % 16 == 0);
   const __m128i chars = _mm_set1_epi16(0x00FF);
   const __m128i offset = _mm_set1_epi8(static_cast<char>(160));
   const __m128i limit = _mm_set1_epi8(-33);
-  for (; x + 16 <= end; x += 16) {
+  for (; x < end; x += 16) {
     const auto* cells = reinterpret_cast<const __m128i*>(&row[x]);
     const __m128i codes = _mm_packus_epi16(_mm_and_si128(_mm_loadu_si128(cells), chars),
                                            _mm_and_si128(_mm_loadu_si128(cells + 1), chars));
     const __m128i ascii = _mm_cmpgt_epi8(limit, _mm_sub_epi8(codes, offset));
-    if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+    const int n = std::min(16, end - x);
+    const int wanted = (1 << n) - 1;
+    if ((_mm_movemask_epi8(ascii) & wanted) != wanted) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
-    out += 16;
+    out += n;
   }
 #endif
   for (; x < end; ++x) {

@@ -166,20 +166,35 @@ void Screen::write(std::string_view bytes) {
     }
     Row& r = mutableRow(cursorY_);
 #if defined(__SSE2__)
-    // Sixteen at a time while none of them is a code up to 13, among which are those that act.
+    // Sixteen at a time while none of them is a code up to 13, among which are those that act
+    // (a byte minus 13, held at zero, is zero for those alone).
     const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
     const __m128i thirteen = _mm_set1_epi8(13);
     while (end - p >= 16 && window_.right - cursorX_ >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v)) != 0) break;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, thirteen), _mm_setzero_si128())) != 0)
+        break;
       auto* cells = reinterpret_cast<__m128i*>(&r[cursorX_]);
       _mm_storeu_si128(cells, _mm_unpacklo_epi8(v, attr));
       _mm_storeu_si128(cells + 1, _mm_unpackhi_epi8(v, attr));
       p += 16;
       cursorX_ += 16;
     }
+    // And eight.
+    if (end - p >= 8 && window_.right - cursorX_ >= 8) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, thirteen), _mm_setzero_si128())) &
+           0xFF) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r[cursorX_]), _mm_unpacklo_epi8(v, attr));
+        p += 8;
+        cursorX_ += 8;
+      }
+    }
 #endif
-    while (p < end && cursorX_ < window_.right && !acts(*p)) r[cursorX_++] = Cell{*p++, attr_};
+    // The column in a register: a cell's store could be to any byte, this object's too.
+    int x = cursorX_;
+    while (p < end && x < window_.right && !acts(*p)) r[x++] = Cell{*p++, attr_};
+    cursorX_ = x;
     if (cursorX_ >= window_.right) {
       cursorX_ = window_.left - 1;
       lineFeed();

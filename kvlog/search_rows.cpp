@@ -1,7 +1,6 @@
 // The item search apart from its screen: which entries match, their rows, minutes and average.
 #include "kvlog/search_rows.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "kvlog/kvlog.h"
@@ -81,9 +80,10 @@ void buildResultRow(std::string_view line, std::string_view dayMonth, std::strin
   row.resize(p.dayMonth.size() + p.century.size() + p.year.size() + p.start.size() + p.end.size() +
              p.frequency.size() + p.call.size() + 9);
   std::size_t n = 0;
+  // A byte at a time: the pieces are short, shorter than a call of memcpy is worth.
+  char* out = row.data();
   const auto put = [&](std::string_view piece) {
-    std::copy(piece.begin(), piece.end(), row.data() + n);
-    n += piece.size();
+    for (const char c : piece) out[n++] = c;
   };
   put(p.dayMonth);
   put(".");

@@ -238,7 +238,8 @@ class Counter {
       }
       return countInGroup(name, key, probeWith(key, shape_), remembered);
     }
-    if (last_.slot != 0 && sameName(last_, key)) {
+    // No value counted yet leaves the length, and so every name, out of last_.
+    if (sameName(last_, key)) {
       ++slots_[last_.slot - 1].count;
       return;
     }
