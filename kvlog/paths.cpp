@@ -106,6 +106,12 @@ void upcaseText(std::string& text) {
   }
 }
 
+std::string kvdirOf(std::string_view value) {
+  std::string kvdir = con::screenCodes(value, con::Lacking::KeepBytes);
+  if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
+  return kvdir;
+}
+
 std::string defaultLogPathFor(std::string_view kvdir) {
   std::string path(kvdir);
   // Only a drive root such as C:\ is used as it stands; ABC or /kv name a directory too.

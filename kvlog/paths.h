@@ -18,13 +18,10 @@ void upcaseChar(char& c);
 std::size_t characterLength(std::string_view text);
 // upcaseChar on each character of text; a character that the PC set lacks keeps its bytes.
 void upcaseText(std::string& text);
-// Host text (a command word, KVDIR, a directory entry) in the screen's characters: each UTF-8
-// character that the PC set has becomes its code, as typing it gives; a character that the
-// set lacks, and a byte that is not UTF-8, keeps its bytes.
-std::string screenForm(std::string_view text);
-
 // The log path that KVDIR names (the three-character rule for a drive root such as C:\).
 std::string defaultLogPathFor(std::string_view kvdir);
+// KVDIR's value as kvlog holds it: its UTF-8 read into PC codes, cut to kPathMax.
+std::string kvdirOf(std::string_view value);
 // The host path that a DOS-style path names on fs; 0 or an errno value.
 int resolveLogPath(con::FileSystem& fs, std::string_view path, std::string* hostPath);
 // Opens a host path for reading lines; 0 or an errno value. Only a regular file is a log.

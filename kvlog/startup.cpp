@@ -103,8 +103,7 @@ void startUp() {
   kv.ProgressCount = 0;
   clearTallies();
 
-  std::string kvdir = con::screenCodes(con::environment("KVDIR"), con::Lacking::KeepBytes);
-  if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
+  const std::string kvdir = kvdirOf(con::environment("KVDIR"));
   if (kvdir.empty()) {
     con::writeLineEnd();
     con::writeLine("No path to the KVDIR is assigned.");

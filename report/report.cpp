@@ -313,8 +313,7 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, Op
   if (r.logFile) {
     log->hostPath = *r.logFile;
   } else {
-    std::string kvdir = con::screenCodes(platform.environment("KVDIR"), con::Lacking::KeepBytes);
-    if (kvdir.size() > kvlog::kPathMax) kvdir.resize(kvlog::kPathMax);
+    const std::string kvdir = kvlog::kvdirOf(platform.environment("KVDIR"));
     if (kvdir.empty()) return "no path to the KVDIR is assigned; name a log with --log FILE";
     std::string path = kvlog::defaultLogPathFor(kvdir);
     kvlog::upcaseText(path);

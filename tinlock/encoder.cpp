@@ -74,7 +74,7 @@ void writeLines(const std::string_view (&lines)[N]) {
 
 [[noreturn]] void errorEnd(std::string_view message, const std::string& name) {
   con::write(message);
-  writeLine(con::screenCodes(name, con::Lacking::Question));
+  writeLine(shownName(name));
   con::exitProgram(kExitError);
 }
 

@@ -206,7 +206,7 @@ void codeFile(CodeMode mode) {
   input.open(inputName);
   tl.InputSize = static_cast<int64_t>(input.size());
   con::write("File: ");
-  con::write(con::screenCodes(inputName, con::Lacking::Question));
+  con::write(shownName(inputName));
   con::write("    FileSize : ");
   con::writeInt(tl.InputSize);
   con::writeLineEnd();
