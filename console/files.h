@@ -130,8 +130,8 @@ class LineReader {
 namespace lineends {
 constexpr char kEndOfFileMark = 26;
 
-// Bit i set where byte i of the 64 at p is a code up to 26; sixteen at a time where the
-// processor allows. The portable form is the reference of the other.
+// Bit i set where byte i of the 64 at p is a code up to 26: sixteen bytes at a time where SSE2
+// is there, the portable form a byte at a time elsewhere (the ARM builds).
 inline uint64_t candidatesPortable(const char* p) {
   uint64_t bits = 0;
   for (std::size_t i = 0; i < 64; ++i)
