@@ -58,10 +58,21 @@ inline Tally::Bucket packName(std::string_view name) {
   return key;
 }
 
-// The same key for a name of 1 to 8 bytes at p when 8 bytes from p may be read.
+// The same key for a name of 1 to 8 bytes at p when 8 bytes from p may be read; the mask of
+// its bytes from a table, one load where a shift by a count takes four steps.
+inline constexpr uint64_t kLowBytes[9] = {0,
+                                          0xFF,
+                                          0xFFFF,
+                                          0xFFFFFF,
+                                          0xFFFFFFFF,
+                                          0xFFFFFFFFFF,
+                                          0xFFFFFFFFFFFF,
+                                          0xFFFFFFFFFFFFFF,
+                                          0xFFFFFFFFFFFFFFFF};
+
 inline Tally::Bucket packWide(const char* p, std::size_t n) {
   Tally::Bucket key;
-  key.low = load64(p) & (~uint64_t{0} >> (64 - 8 * n));
+  key.low = load64(p) & kLowBytes[n];
   key.high = static_cast<uint32_t>(n) << 24;
   return key;
 }
