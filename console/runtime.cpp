@@ -24,6 +24,8 @@ constexpr unsigned kMaxCallsPerClockCheck = 64;
 constexpr int64_t kClockCheckMs = 4;
 // A delay is slept in slices so that a Ctrl-Break is not held up by it.
 constexpr int kDelaySliceMs = 30;
+// keyPending calls at most between two looks at the clock and the keyboard.
+constexpr unsigned kPendingCallsPerLook = 256;
 // Input bytes taken at one drain, so that a flood of input cannot stall the output.
 constexpr int kDrainLimit = 4096;
 
@@ -48,6 +50,7 @@ struct Console {
   unsigned callsSinceClockCheck = 0;
   unsigned callsPerClockCheck = 1;
   int64_t lastPendingLookMs = INT64_MIN;  // the coarse clock at keyPending's last look
+  unsigned pendingCallsSinceLook = 0;
 };
 
 Console idle;  // stands in outside run(): a model without a backend
@@ -299,10 +302,13 @@ bool keyPending() {
   if (c.secondHalf >= 0) return true;
   // Asked between steps of work, as often as once an output row: the clock and the keyboard
   // are looked at again once the coarse clock has moved, a few milliseconds on, which keeps a
-  // Ctrl-C typed and a flush due well within their 30 ms.
+  // Ctrl-C typed and a flush due well within their 30 ms; and after some hundred calls all
+  // the same, for a system whose coarse clock stands still while the program runs.
   if (const int64_t coarse = c.backend->coarseNowMs(); coarse >= 0) {
-    if (coarse == c.lastPendingLookMs) return c.backend->interactive() && !c.keys.empty();
+    if (coarse == c.lastPendingLookMs && ++c.pendingCallsSinceLook < kPendingCallsPerLook)
+      return c.backend->interactive() && !c.keys.empty();
     c.lastPendingLookMs = coarse;
+    c.pendingCallsSinceLook = 0;
   }
   // Without an interval every output call has flushed already.
   if (c.flushIntervalMs > 0) outputTick(c, true);
