@@ -104,6 +104,43 @@ TEST(ConsoleTest, KeyPendingSeesTypedKeysOnlyWhenInteractive) {
   }
 }
 
+// A backend with a coarse clock that the test moves by hand, as a real one moves at ticks.
+class CoarseClockBackend : public HeadlessBackend {
+ public:
+  CoarseClockBackend() : HeadlessBackend(true) {}
+  int64_t coarseNowMs() override { return coarse; }
+  int64_t coarse = 0;
+};
+
+// Asked once a row, keyPending looks at the keyboard again when the coarse clock has moved,
+// and after 256 calls where it stands still.
+TEST(ConsoleTest, KeyPendingLooksAgainWhenTheCoarseClockMovesOrAfterManyCalls) {
+  struct Case {
+    const char* what;
+    bool moveTheCoarseClock;
+    int callsUntilSeen;  // after the key has come
+  };
+  const Case cases[] = {
+      {"the coarse clock moves", true, 1},
+      {"the coarse clock stands still", false, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoarseClockBackend backend;
+    backend.typeAt(10, "k");
+    int calls = 0;
+    run(backend, [&] {
+      EXPECT_FALSE(keyPending());  // a look, before the key
+      backend.sleepMs(20);         // the key has come; the coarse clock may not have moved
+      if (c.moveTheCoarseClock) backend.coarse = 4;
+      while (calls < 1000 && !keyPending()) ++calls;
+      ++calls;
+      return 0;
+    });
+    EXPECT_EQ(calls, c.callsUntilSeen);
+  }
+}
+
 TEST(ConsoleTest, KeyPendingSeesTheSecondHalf) {
   for (const bool interactive : {true, false}) {
     HeadlessBackend backend(interactive);
