@@ -117,7 +117,7 @@ class LineReader {
   FileSystem& fs_;
   FileHandle file_;
   std::size_t maxLength_;
-  std::vector<char> buffer_;  // a read's worth, and a block more so that a block never runs out
+  std::vector<char> buffer_;  // a read's worth, and a block of blanks behind what was read
   std::string carry_;         // a line that two reads brought
   std::size_t start_ = 0, end_ = 0;
   std::size_t block_ = 0;  // the offset of the block that `ends_` covers
@@ -178,10 +178,11 @@ inline void LineReader::eachLine(Take&& take) {
       ends_ = ends;
     };
     for (;;) {
+      // Behind the read's end lie blanks (see fill), so that a block needs no cutting there.
       while (ends == 0) {
         block += kBlock;
         if (block >= end) break;
-        ends = blockBits(data, block, start, end);
+        ends = lineends::candidates(data + block);
       }
       if (ends == 0) break;
       const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(ends));
@@ -194,8 +195,14 @@ inline void LineReader::eachLine(Take&& take) {
           if (start == end) {
             afterCr_ = true;
           } else if (data[start] == '\n') {
-            // The LF's own bit is the next one, unless it lies in the next block.
-            if (++start - block <= kBlock) ends &= ends - 1;
+            // The LF's own bit is the next one; when the LF starts the next block, the CR was
+            // this one's last candidate, and that block is taken without the LF.
+            if (++start - block <= kBlock) {
+              ends &= ends - 1;
+            } else {
+              block += kBlock;
+              ends = lineends::candidates(data + block) & ~uint64_t{1};
+            }
           }
         }
         if (!take(line)) return keepPlace();

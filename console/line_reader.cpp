@@ -1,5 +1,6 @@
 // Lines of an open file: the reader both programs and kvlog-report take logs with.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "console/files.h"
@@ -34,6 +35,7 @@ bool LineReader::fill() {
     return false;
   }
   end_ = got;
+  std::memset(buffer_.data() + got, ' ', kBlock);
   return true;
 }
 
