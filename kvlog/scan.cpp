@@ -27,7 +27,7 @@ constexpr uint32_t kSuspectLimit = 6;
   }
 }
 
-// Calls wait a few lines before they are counted: the index group of each is asked for as
+// Calls wait 32 lines before they are counted: the index group of each is asked for as
 // its line is read, so that memory fetches several at once, since the call index outgrows the
 // nearest cache. They are counted in the log's order all the same.
 class CallQueue {
@@ -55,7 +55,7 @@ class CallQueue {
   }
 
  private:
-  static constexpr std::size_t kWaiting = 16;
+  static constexpr std::size_t kWaiting = 32;
   struct Waiting {
     Tally::Bucket key;
     uint64_t hash;
