@@ -1,6 +1,7 @@
 // The item search apart from its screen: which entries match, their rows, minutes and average.
 #include "kvlog/search_rows.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "kvlog/kvlog.h"
@@ -9,11 +10,6 @@
 namespace kvlog {
 
 namespace search {
-
-std::string_view piece(std::string_view line, std::size_t column, std::size_t count) {
-  if (column == 0 || column > line.size()) return {};
-  return line.substr(column - 1, count);
-}
 
 std::string_view dayMonth(std::string_view line, std::array<char, 5>& buffer) {
   if (entrySeparator(line) != '/') return piece(line, 1, 5);
@@ -100,11 +96,14 @@ void buildResultRow(std::string_view line, std::string_view dayMonth, std::strin
 }
 
 void appendMinutes(std::string& row, int16_t minutes) {
-  if (row.size() < 45) row.append(45 - row.size(), ' ');
   char digits[8];
   const auto end = std::to_chars(digits, digits + sizeof digits, minutes).ptr;
-  row.append(digits, static_cast<std::size_t>(end - digits));
-  if (row.size() < 49) row.append(49 - row.size(), ' ');
+  const std::size_t n = static_cast<std::size_t>(end - digits);
+  // One resize for the blanks, the digits and the blanks behind them.
+  const std::size_t from = std::max<std::size_t>(row.size(), 45);
+  const std::size_t size = std::max(from + n, std::size_t{49});
+  row.resize(size, ' ');
+  for (std::size_t i = 0; i < n; ++i) row[from + i] = digits[i];
 }
 
 std::string_view directionWord(std::string_view line) {

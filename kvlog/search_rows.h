@@ -12,7 +12,11 @@
 namespace kvlog::search {
 
 // Columns `column` (1-based) to column + count - 1 of a line; shorter or empty on a short line.
-std::string_view piece(std::string_view line, std::size_t column, std::size_t count);
+// Inline: a row is made of a dozen.
+inline std::string_view piece(std::string_view line, std::size_t column, std::size_t count) {
+  if (column == 0 || column > line.size()) return {};
+  return line.substr(column - 1, count);
+}
 
 // The entry's date as day.month (14.02) for both date forms; a short line gives less.
 // The result lies in `buffer` or in `line`.
