@@ -35,33 +35,24 @@ class CallQueue {
   explicit CallQueue(tallyindex::Counter& counter) : counter_(counter) {}
 
   [[gnu::always_inline]] void add(const Tally::Bucket& key) {
-    Waiting& w = waiting_[count_];
+    tallyindex::Counter::Queued& q = waiting_[count_];
     // Word by word, as the counter keeps its last key.
-    w.key.low = key.low;
-    w.key.high = key.high;
-    w.hash = tallyindex::hashOf(key);
-    counter_.prefetch(w.hash);
+    q.key.low = key.low;
+    q.key.high = key.high;
+    q.hash = tallyindex::hashOf(key);
+    counter_.prefetch(q.hash);
     if (++count_ == kWaiting) countAll();
   }
 
   void countAll() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      const Waiting& w = waiting_[i];
-      // A packed key holds the name's bytes from its first word on.
-      counter_.countHashed({reinterpret_cast<const char*>(&w.key.low), w.key.high >> 24}, w.key,
-                           w.hash);
-    }
+    counter_.countQueued(waiting_.data(), count_);
     count_ = 0;
   }
 
  private:
   static constexpr std::size_t kWaiting = 32;
-  struct Waiting {
-    Tally::Bucket key;
-    uint64_t hash;
-  };
   tallyindex::Counter& counter_;
-  std::array<Waiting, kWaiting> waiting_;
+  std::array<tallyindex::Counter::Queued, kWaiting> waiting_;
   std::size_t count_ = 0;
 };
 

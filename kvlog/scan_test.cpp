@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,9 +10,9 @@
 #include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/load.h"
-#include "kvlog/test_fixtures.h"
 #include "kvlog/log_line.h"
 #include "kvlog/tally.h"
+#include "kvlog/test_fixtures.h"
 
 namespace kvlog {
 namespace {
@@ -196,6 +198,54 @@ TEST(ScanLog, CountsBeyondSixteenBits) {
   EXPECT_EQ(kv.TotalLines, 70000u);
   ASSERT_EQ(kv.CallTally.slots.size(), 1u);
   EXPECT_EQ(kv.CallTally.slots[0].count, 70000u);
+}
+
+// Every table against a plain count in first-appearance order, over a log that takes each way
+// a value can be counted: channels that first fit the small tables' memo and then outgrow it,
+// calls that make their index grow many times, short lines between the usual ones, and runs of
+// one date.
+TEST(ScanLog, CountsMatchAPlainTallyOverManyValues) {
+  struct Plain {
+    std::vector<std::string> order;
+    std::map<std::string, uint32_t> counts;
+    void add(const std::string& v) {
+      if (counts[v]++ == 0) order.push_back(v);
+    }
+  };
+  Plain calls, dates, frequencies;
+  std::string log;
+  uint64_t seed = 7;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>(seed >> 33) % n;
+  };
+  const int kLines = 30000;
+  for (int i = 0; i < kLines; ++i) {
+    char date[16], frequency[16], call[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/92", 1 + i / 2500, 1 + (i / 100) % 28);
+    // 40 channels for the first third of the log, then 200.
+    std::snprintf(frequency, sizeof frequency, "%03u.%03u", 144 + next(i < kLines / 3 ? 2 : 10),
+                  next(20) * 25);
+    std::snprintf(call, sizeof call, "%c%uAB", 'A' + static_cast<char>(next(26)), next(400));
+    if (i % 97 == 0) {
+      // The frequency at the line's end: no call, and not the usual entry's length.
+      log += entryLine(date, frequency).substr(0, 49) + "\r\n";
+    } else {
+      log += entryLine(date, frequency, '<', call) + "\r\n";
+      calls.add(call);
+    }
+    dates.add(date);
+    frequencies.add(frequency);
+  }
+  scan(log);
+  ASSERT_EQ(kv.TotalLines, static_cast<uint32_t>(kLines));
+  for (const auto& [table, plain] : {std::pair<const Tally*, const Plain*>{&kv.CallTally, &calls},
+                                     {&kv.DateTally, &dates},
+                                     {&kv.FrequencyTally, &frequencies}}) {
+    ASSERT_EQ(names(*table), plain->order);
+    for (const TallySlot& slot : table->slots)
+      EXPECT_EQ(slot.count, plain->counts.at(slot.name)) << std::string(slot.name);
+  }
 }
 
 int countMarks(const con::Screen& screen) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -234,7 +235,9 @@ inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumbe
 // grown them. A name found through its group's first bucket under its tag is counted here.
 // A small table (the channels of a log) has a memo besides, a name and its slot in a place
 // of their own: one look finds nearly every name, where a group's buckets would take a dozen
-// steps.
+// steps. A place keeps its own count of what it found, added to the slot when the place takes
+// another name and when the counter is let go: its address follows from the name alone, so the
+// count need not wait for the memo's answer.
 class Counter {
  public:
   explicit Counter(Tally& table) : table_(table) { take(); }
@@ -242,11 +245,13 @@ class Counter {
 
   [[gnu::always_inline]] void count(std::string_view name, const Tally::Bucket& key) {
     if (memo_ != nullptr) {
-      Tally::Bucket& remembered = memo_[memoPlace(key)];
+      const std::size_t place = memoPlace(key);
+      Tally::Bucket& remembered = memo_[place];
       if (sameName(remembered, key)) [[likely]] {
-        ++slots_[remembered.slot - 1].count;
+        ++memoCounts_[place];
         return;
       }
+      settlePlace(place);
       return countInGroup(name, key, probeWith(key, shape_), remembered);
     }
     // No value counted yet leaves the length, and so every name, out of last_.
@@ -270,6 +275,50 @@ class Counter {
     countInGroup(name, key, probeFrom(hash, shape_), last_);
   }
 
+  // A name waiting for countQueued: its key and the hash its prefetch took.
+  struct Queued {
+    Tally::Bucket key;
+    uint64_t hash;
+  };
+
+  // countHashed for each of n names in turn, with the index's shape, arrays and the last
+  // value held in registers: the stores of the counts cannot then make them be read again.
+  void countQueued(const Queued* queued, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+      if (memo_ != nullptr || !indexed_) {
+        const Queued& q = queued[i++];
+        countHashed(nameOf(q.key), q.key, q.hash);
+        continue;
+      }
+      const Tally::BucketGroup* const index = index_;
+      TallySlot* const slots = slots_;
+      const IndexShape shape = shape_;
+      uint32_t lastSlot = 0;
+      for (; i < n; ++i) {
+        const Tally::Bucket& key = queued[i].key;
+        const Probe probe = probeFrom(queued[i].hash, shape);
+        const Tally::BucketGroup& group = index[probe.group];
+        if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
+          const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
+          TallySlot& slot = slots[slotNumber - 1];
+          if (sameName(slot.name, key)) [[likely]] {
+            ++slot.count;
+            lastSlot = slotNumber;
+            continue;
+          }
+        }
+        break;
+      }
+      if (lastSlot != 0) keepLast(queued[i - 1].key, lastSlot);
+      // The general way for the name that stopped the run; it may grow the arrays.
+      if (i < n) {
+        countElsewhere(nameOf(queued[i].key), queued[i].key);
+        ++i;
+      }
+    }
+  }
+
   // A value of any length, cut to the table's maximum as tallyValue does.
   void countCut(std::string_view value) {
     table_.last = last_;
@@ -277,8 +326,11 @@ class Counter {
     take();
   }
 
-  // The table's own last value is the counter's when it is let go.
-  ~Counter() { table_.last = last_; }
+  // The table's own last value is the counter's when it is let go, and its counts are whole.
+  ~Counter() {
+    table_.last = last_;
+    settleMemo();
+  }
   Counter(const Counter&) = delete;
   Counter& operator=(const Counter&) = delete;
 
@@ -291,6 +343,17 @@ class Counter {
   static std::size_t memoPlace(const Tally::Bucket& key) {
     const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
     return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits));
+  }
+
+  // A packed key holds the name's bytes from its first word on.
+  static std::string_view nameOf(const Tally::Bucket& key) {
+    return {reinterpret_cast<const char*>(&key.low), key.high >> 24};
+  }
+
+  void keepLast(const Tally::Bucket& key, uint32_t slotNumber) {
+    last_.low = key.low;
+    last_.high = key.high;
+    last_.slot = slotNumber;
   }
 
   // A name found through its group's first bucket under its tag, which `kept` remembers then.
@@ -320,7 +383,22 @@ class Counter {
     countName(table_, name, key);
     take();
     // The name counted is the table's last one now.
-    if (memo_ != nullptr) memo_[memoPlace(key)] = table_.last;
+    if (memo_ != nullptr) {
+      const std::size_t place = memoPlace(key);
+      settlePlace(place);
+      memo_[place] = table_.last;
+    }
+  }
+
+  // A memo place's count into its slot.
+  void settlePlace(std::size_t place) {
+    if (const uint32_t n = std::exchange(memoCounts_[place], 0))
+      table_.slots[memo_[place].slot - 1].count += n;
+  }
+
+  void settleMemo() {
+    if (memo_ == nullptr) return;
+    for (std::size_t place = 0; place < memoPlaces_.size(); ++place) settlePlace(place);
   }
 
   void take() {
@@ -329,10 +407,17 @@ class Counter {
     indexed_ = bucketsOf(table_) > 2 * table_.slots.size();
     if (indexed_) shape_ = shapeOf(table_.index.size());
     last_ = table_.last;
-    memo_ = nullptr;
     if (table_.slots.size() <= kMemoSlots) {
-      if (memoPlaces_.empty()) memoPlaces_.resize(std::size_t{1} << kMemoBits);
+      if (memoPlaces_.empty()) {
+        memoPlaces_.resize(std::size_t{1} << kMemoBits);
+        memoCountsOf_.resize(memoPlaces_.size());
+      }
       memo_ = memoPlaces_.data();
+      memoCounts_ = memoCountsOf_.data();
+    } else {
+      // The table has outgrown its memo: what the places found goes to the slots.
+      settleMemo();
+      memo_ = nullptr;
     }
   }
 
@@ -342,8 +427,10 @@ class Counter {
   bool indexed_ = false;  // the index covers the slots
   IndexShape shape_ = {};
   Tally::Bucket last_;
-  Tally::Bucket* memo_ = nullptr;  // memoPlaces_ while the table is small
+  Tally::Bucket* memo_ = nullptr;   // memoPlaces_ while the table is small
+  uint32_t* memoCounts_ = nullptr;  // memoCountsOf_, the counts not yet in the slots
   std::vector<Tally::Bucket> memoPlaces_;
+  std::vector<uint32_t> memoCountsOf_;
 };
 
 }  // namespace tallyindex
