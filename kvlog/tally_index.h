@@ -208,6 +208,19 @@ inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumbe
   table.last.slot = slotNumber;
 }
 
+// The number of the slot that holds key, found through the first bucket of its group under its
+// tag, or 0: the one look that finds nearly every name.
+[[gnu::always_inline]] inline uint32_t slotInGroup(const Tally::BucketGroup& group,
+                                                   const TallySlot* slots, const Probe& probe,
+                                                   const Tally::Bucket& key) {
+  if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
+    const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
+    if (sameName(slots[slotNumber - 1].name, key)) [[likely]]
+      return slotNumber;
+  }
+  return 0;
+}
+
 // Counts name (non-empty, at most the table's maximum length), packed as key. Inline into
 // the scan, what nearly every line needs: the value counted last, or a name that its own group
 // holds under its tag or has a free bucket for.
@@ -296,19 +309,12 @@ class Counter {
       const IndexShape shape = shape_;
       uint32_t lastSlot = 0;
       for (; i < n; ++i) {
-        const Tally::Bucket& key = queued[i].key;
         const Probe probe = probeFrom(queued[i].hash, shape);
-        const Tally::BucketGroup& group = index[probe.group];
-        if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
-          const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
-          TallySlot& slot = slots[slotNumber - 1];
-          if (sameName(slot.name, key)) [[likely]] {
-            ++slot.count;
-            lastSlot = slotNumber;
-            continue;
-          }
-        }
-        break;
+        const uint32_t slotNumber = slotInGroup(index[probe.group], slots, probe, queued[i].key);
+        if (slotNumber == 0) [[unlikely]]
+          break;
+        ++slots[slotNumber - 1].count;
+        lastSlot = slotNumber;
       }
       if (lastSlot != 0) keepLast(queued[i - 1].key, lastSlot);
       // The general way for the name that stopped the run; it may grow the arrays.
@@ -341,8 +347,7 @@ class Counter {
   static constexpr int kMemoBits = 10;
 
   static std::size_t memoPlace(const Tally::Bucket& key) {
-    const uint64_t x = key.low ^ (static_cast<uint64_t>(key.high) << 29);
-    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits));
+    return static_cast<std::size_t>(hashOf(key) >> (64 - kMemoBits));
   }
 
   // A packed key holds the name's bytes from its first word on.
@@ -360,18 +365,14 @@ class Counter {
   [[gnu::always_inline]] void countInGroup(std::string_view name, const Tally::Bucket& key,
                                            const Probe& probe, Tally::Bucket& kept) {
     if (indexed_) [[likely]] {
-      const Tally::BucketGroup& group = index_[probe.group];
-      if (const uint32_t tagged = taggedBuckets(group, probe)) [[likely]] {
-        const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
-        TallySlot& slot = slots_[slotNumber - 1];
-        if (sameName(slot.name, key)) [[likely]] {
-          ++slot.count;
-          // Word by word: a copy of the whole key would wait for the stores that made it.
-          kept.low = key.low;
-          kept.high = key.high;
-          kept.slot = slotNumber;
-          return;
-        }
+      if (const uint32_t slotNumber = slotInGroup(index_[probe.group], slots_, probe, key))
+          [[likely]] {
+        ++slots_[slotNumber - 1].count;
+        // Word by word: a copy of the whole key would wait for the stores that made it.
+        kept.low = key.low;
+        kept.high = key.high;
+        kept.slot = slotNumber;
+        return;
       }
     }
     countElsewhere(name, key);
