@@ -49,8 +49,8 @@ struct Tally {
   std::vector<TallySlot> slots;
   // Open addressing over slots, a cache line of 16 buckets at a time: a bucket is a slot's
   // position + 1 (0 for a free bucket) under a tag of its name's hash. A power of two of
-  // groups, with more than twice as many buckets as slots. Empty after the load: it serves
-  // counting only, and is built again from the slots when counting goes on.
+  // groups, with more than twice as many buckets as slots. It serves counting only: the call
+  // tally's is let go after the load, and built again from the slots when counting goes on.
   struct alignas(64) BucketGroup {
     uint32_t buckets[16] = {};
   };

@@ -155,14 +155,6 @@ inline std::size_t callLengthOf(uint32_t dashes, uint32_t blanks) {
 [[gnu::always_inline]] inline LineFields lineFields(std::string_view line) {
   LineFields f;
   const std::size_t length = line.size();
-  if (WideFields w; length >= 58 && wideFields(line, w)) {
-    const char* p = line.data();
-    f.entry = w.entry;
-    f.date = {p, 8};
-    f.call = {p + 50, w.callLength};
-    if (w.frequencyLength != 0) f.frequency = {p + 42, w.frequencyLength};
-    return f;
-  }
   f.suspect = isSuspect(line);
   f.date = line.substr(0, 8);
   f.entry = isEntry(line);

@@ -3,10 +3,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
-#include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/process.h"
@@ -287,11 +285,6 @@ std::string isoDate(const kvlog::search::RowPieces& p) {
   return iso;
 }
 
-std::string trimmed(std::string text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 // The log a run reads: its host path, open, and its size.
 struct OpenedLog {
   con::FileSystem* fs = nullptr;
@@ -335,7 +328,6 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, Op
 std::string readTallies(OpenedLog& log) {
   con::FileSystem& fs = *log.fs;
   kvlog::kv = kvlog::State{};
-  kvlog::clearTallies();
   const kvlog::ScanOutcome outcome = kvlog::scanLines(fs, log.handle, nullptr);
   fs.close(log.handle);
   log.handle = -1;
@@ -346,7 +338,6 @@ std::string readTallies(OpenedLog& log) {
   }
   if (outcome.readError != 0)
     return "cannot read " + log.hostPath + ": " + errorText(outcome.readError);
-  kvlog::prepareSortedCalls();
   return {};
 }
 
@@ -354,15 +345,16 @@ std::string readTallies(OpenedLog& log) {
 // search in found and totalMinutes. The problem, or empty.
 std::string searchMatches(const OpenedLog& log, const SearchRequest& search, uint32_t& found,
                           int64_t& totalMinutes,
-                          const std::function<void(const kvlog::search::Match&)>& row) {
+                          const std::function<void(const kvlog::search::Match&, int16_t)>& row) {
   con::FileSystem& fs = *log.fs;
   con::FileHandle handle = -1;
   if (int error = kvlog::openHostLog(fs, log.hostPath, &handle))
     return "cannot open " + log.hostPath + ": " + errorText(error);
   const int error = kvlog::search::searchEntries(
       fs, handle, search.term, found, [&](const kvlog::search::Match& m) {
-        totalMinutes += kvlog::search::connectedMinutes(m.line);
-        if (row) row(m);
+        const int16_t minutes = kvlog::search::connectedMinutes(m.line);
+        totalMinutes += minutes;
+        if (row) row(m, minutes);
         return true;
       });
   fs.close(handle);
@@ -390,7 +382,7 @@ void writeFrequencies(Output& out, bool json) {
   const uint32_t connections = kvlog::connectionCount(kvlog::kv.TotalLines);
   for (const kvlog::TallySlot& slot : kvlog::kv.FrequencyTally.slots) {
     t.row({text(logText(slot.name)), number(slot.count),
-           text(trimmed(kvlog::formatShare(slot.count, connections)))});
+           text(logText(kvlog::formatShare(slot.count, connections)))});
   }
 }
 
@@ -398,13 +390,13 @@ std::string writeSearch(Output& out, bool json, const OpenedLog& log, const Sear
   Table t(out, json, {"date", "start", "end", "frequency", "call", "minutes", "direction"});
   uint32_t found = 0;
   int64_t totalMinutes = 0;
-  return searchMatches(log, search, found, totalMinutes, [&](const kvlog::search::Match& m) {
-    const kvlog::search::RowPieces p = kvlog::search::rowPieces(m.line, m.dayMonth);
-    t.row({text(isoDate(p)), text(logText(p.start)), text(logText(p.end)),
-           text(logText(p.frequency)), text(logText(p.call)),
-           number(kvlog::search::connectedMinutes(m.line)),
-           text(logText(kvlog::search::directionWord(m.line)))});
-  });
+  return searchMatches(
+      log, search, found, totalMinutes, [&](const kvlog::search::Match& m, int16_t minutes) {
+        const kvlog::search::RowPieces p = kvlog::search::rowPieces(m.line, m.dayMonth);
+        t.row({text(isoDate(p)), text(logText(p.start)), text(logText(p.end)),
+               text(logText(p.frequency)), text(logText(p.call)), number(minutes),
+               text(logText(kvlog::search::directionWord(m.line)))});
+      });
 }
 
 std::string writeSummary(Output& out, bool json, const OpenedLog& log,
@@ -418,7 +410,7 @@ std::string writeSummary(Output& out, bool json, const OpenedLog& log,
       {"lines", number(kv.TotalLines)},
       {"connections", number(connections)},
       {"days", number(days)},
-      {"calls", number(kv.CallCount)},
+      {"calls", number(static_cast<int64_t>(kv.CallTally.slots.size()))},
       {"frequencies", number(static_cast<int64_t>(kv.FrequencyTally.slots.size()))},
       // The dates box gives no average over no days.
       {"per_day", days == 0 ? Value{"", true} : number(kvlog::averagePerDay(connections, days))},
@@ -431,7 +423,7 @@ std::string writeSummary(Output& out, bool json, const OpenedLog& log,
     rows.push_back({"term", text(pcText(search->term))});
     rows.push_back({"found", number(found)});
     rows.push_back(
-        {"average_minutes", {trimmed(kvlog::search::averageText(totalMinutes, found)), true}});
+        {"average_minutes", {logText(kvlog::search::averageText(totalMinutes, found)), true}});
   }
   if (json) {
     Table::object(out, rows);
@@ -475,6 +467,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
       writeCalls(out, r.json, kvlog::kv.CallTally.slots);
       break;
     case Command::Sorted:
+      kvlog::prepareSortedCalls();
       writeCalls(out, r.json, kvlog::kv.SortedCallTally);
       break;
     case Command::Dates:

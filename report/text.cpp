@@ -10,31 +10,10 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-bool continuation(uint8_t b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 character at text[i], or 0: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
+// The length of the valid UTF-8 character at text[i], or 0.
 std::size_t characterLength(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<uint8_t>(text[i + k]); };
-  const std::size_t left = text.size() - i;
-  const uint8_t b = at(0);
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return left >= 2 && continuation(at(1)) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (left < 3 || !continuation(at(1)) || !continuation(at(2))) return 0;
-    if (b == 0xE0 && at(1) < 0xA0) return 0;   // overlong
-    if (b == 0xED && at(1) >= 0xA0) return 0;  // a surrogate
-    return 3;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (left < 4 || !continuation(at(1)) || !continuation(at(2)) || !continuation(at(3))) return 0;
-    if (b == 0xF0 && at(1) < 0x90) return 0;   // overlong
-    if (b == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
+  if (static_cast<uint8_t>(text[i]) < 0x80) return 1;
+  return con::decodeUtf8(text.substr(i)).length;
 }
 
 }  // namespace
