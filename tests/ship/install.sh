@@ -8,10 +8,10 @@ ship_begin install
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/kvlog bin/tinlock; do
+for f in bin/kvlog bin/tinlock bin/kvlog-report; do
   [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done
-for page in kvlog tinlock; do
+for page in kvlog tinlock kvlog-report; do
   found=$(MANPATH=$prefix/share/man man -w "$page" 2>/dev/null) ||
     fail "man does not find $page under $prefix/share/man"
   case $found in "$prefix"/share/man/man1/*) ;; *) fail "man finds $page at $found" ;; esac

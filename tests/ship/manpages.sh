@@ -5,7 +5,7 @@ set -eu
 src=$1
 version=$2
 status=0
-for page in kvlog tinlock; do
+for page in kvlog tinlock kvlog-report; do
   file=$src/docs/$page.1
   warnings=$(groff -ww -man -Tutf8 "$file" 2>&1 >/dev/null) || status=1
   if [ -n "$warnings" ]; then

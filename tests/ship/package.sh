@@ -28,8 +28,9 @@ dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 lint_deb "$deb"
 
 dpkg-deb -c "$deb" >"$tmp/contents"
-deb_holds "$tmp/contents" ./usr/bin/kvlog ./usr/bin/tinlock ./usr/share/man/man1/kvlog.1.gz \
-  ./usr/share/man/man1/tinlock.1.gz ./usr/share/doc/kvlog-tinlock/copyright \
+deb_holds "$tmp/contents" ./usr/bin/kvlog ./usr/bin/tinlock ./usr/bin/kvlog-report \
+  ./usr/share/man/man1/kvlog.1.gz ./usr/share/man/man1/tinlock.1.gz \
+  ./usr/share/man/man1/kvlog-report.1.gz ./usr/share/doc/kvlog-tinlock/copyright \
   ./usr/share/doc/kvlog-tinlock/changelog.gz ./usr/share/doc/kvlog-tinlock/README
 deb_owned_by_root "$tmp/contents"
 awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { bad = 1; print } END { exit bad }' "$tmp/contents" ||
@@ -59,7 +60,7 @@ gzip -dc "$doc/changelog.gz" >"$tmp/changelog" || fail "changelog.gz is no gzip 
   fail "the changelog's latest entry is not version $version"
 # The package's README speaks of the installed programs, not of the source tree.
 grep -n 'make run\|examples/' "$doc/README" && fail "the package README speaks of the source tree"
-for page in kvlog tinlock; do
+for page in kvlog tinlock kvlog-report; do
   gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$src/docs/$page.1" ||
     fail "the packaged $page.1 is not docs/$page.1"
   readelf -S "$root/usr/bin/$page" | grep -q '\.debug_info' && fail "usr/bin/$page is not stripped"
