@@ -3,13 +3,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
-#include "tinlock/cipher.h"
 #include "tinlock/pass.h"
 #include "tinlock/tinlock.h"
 

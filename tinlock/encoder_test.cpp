@@ -22,7 +22,6 @@ using con::testing::screenText;
 using fixtures::afterBanner;
 using fixtures::lastLine;
 
-using fixtures::lastLine;
 using fixtures::runTinlock;
 
 TEST(Encoder, NoArgumentsShowTheBannerAndUsage) {
@@ -186,7 +185,7 @@ TEST(Encoder, WithoutFileIdsTheNamesDecide) {
   }
 }
 
-// Hard links are tried on the real file system (pass_test.cpp).
+// Hard links are tried on the real file systems (pass_posix_test.cpp, pass_win32_test.cpp).
 TEST(Encoder, SameFileIsRefusedBeforeThePassword) {
   struct Case {
     std::string output;

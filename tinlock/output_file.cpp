@@ -94,9 +94,7 @@ int OutputFile::tryWrite(const uint8_t* data, std::size_t size, std::size_t* put
 
 void OutputFile::complete() {
   if (replacing_) syncData();
-  if (unnamed_) return;
-  open_ = false;
-  if (const int error = fs_.close(handle_)) errorStop(error, ErrorSite::CloseOutput);
+  if (!unnamed_) closeNamed();
 }
 
 void OutputFile::commit() {
@@ -146,32 +144,31 @@ void OutputFile::forgetTemporary(bool remove) {
   temporary_.clear();
 }
 
+// make() under fresh hidden names until one is not taken.
+template <class Make>
+void OutputFile::underTemporaryName(ErrorSite site, Make make) {
+  for (int attempt = 0;; ++attempt) {
+    useTemporaryName();
+    const int error = make();
+    if (error == 0) return;
+    forgetTemporary(false);
+    if (error != EEXIST || attempt == 100) errorStop(error, site);
+  }
+}
+
 void OutputFile::createNew(uint32_t mode) {
   if (fs_.createUnnamed(directory_, mode & 07777, &handle_) == 0) {
     open_ = unnamed_ = true;
     return;
   }
-  for (int attempt = 0;; ++attempt) {
-    useTemporaryName();
-    const int error = fs_.create(temporary_, mode & 07777, true, &handle_);
-    if (error == 0) {
-      open_ = true;
-      return;
-    }
-    forgetTemporary(false);
-    if (error != EEXIST || attempt == 100) errorStop(error, ErrorSite::OpenOutput);
-  }
+  underTemporaryName(ErrorSite::OpenOutput,
+                     [&] { return fs_.create(temporary_, mode & 07777, true, &handle_); });
+  open_ = true;
 }
 
 // The finished unnamed file under a fresh hidden name, for the rename over the output.
 void OutputFile::linkTemporary() {
-  for (int attempt = 0;; ++attempt) {
-    useTemporaryName();
-    const int error = fs_.link(handle_, temporary_);
-    if (error == 0) return;
-    forgetTemporary(false);
-    if (error != EEXIST || attempt == 100) errorStop(error, ErrorSite::RenameOutput);
-  }
+  underTemporaryName(ErrorSite::RenameOutput, [&] { return fs_.link(handle_, temporary_); });
 }
 
 // A fresh random name beside the output, which a crash removes from before it exists.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/files.h"
+#include "tinlock/pass.h"
 
 namespace tinlock {
 
@@ -46,6 +47,8 @@ class OutputFile {
   void createNew(uint32_t mode);
   void linkTemporary();
   void useTemporaryName();
+  template <class Make>
+  void underTemporaryName(ErrorSite site, Make make);
 
   con::FileSystem& fs_;
   con::FileHandle handle_ = -1;

@@ -3,18 +3,11 @@
 #include "tinlock/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/features.h"
 #include "console/files.h"
 #include "console/runtime.h"
 #include "console/testing/fake_files.h"
@@ -28,9 +21,7 @@ namespace tinlock {
 namespace {
 
 using con::FakeFileSystem;
-using Op = con::FakeFileSystem::Op;
 using fixtures::lastLine;
-using fixtures::RealFiles;
 using fixtures::someBytes;
 using fixtures::writeOutput;
 

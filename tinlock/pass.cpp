@@ -4,12 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/files.h"
 #include "tinlock/cipher.h"
 #include "tinlock/encoder.h"

@@ -3,15 +3,9 @@
 #include "tinlock/pass.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +29,6 @@ using Op = con::FakeFileSystem::Op;
 using fixtures::afterBanner;
 using fixtures::encoded;
 using fixtures::lastLine;
-using fixtures::RealFiles;
 using fixtures::runTinlock;
 using fixtures::runWatched;
 using fixtures::someBytes;
