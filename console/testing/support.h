@@ -71,8 +71,6 @@ class TempDir {
   std::string get(const std::string& name) const;
   // The names in the directory (or its subdirectory sub), sorted.
   std::vector<std::string> names(const std::string& sub = "") const;
-  // Waits (at most ten seconds) until a name that starts with prefix stands in sub.
-  bool waitForName(const std::string& prefix, const std::string& sub = "") const;
 
  private:
   std::filesystem::path dir_;

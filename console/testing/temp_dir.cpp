@@ -1,13 +1,11 @@
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <system_error>
-#include <thread>
 
 #include "console/testing/support.h"
 
@@ -76,15 +74,6 @@ std::vector<std::string> TempDir::names(const std::string& sub) const {
     found.push_back(entry.path().filename().string());
   std::sort(found.begin(), found.end());
   return found;
-}
-
-bool TempDir::waitForName(const std::string& prefix, const std::string& sub) const {
-  for (int i = 0; i < 1000; ++i) {
-    for (const std::string& name : names(sub))
-      if (name.rfind(prefix, 0) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 }  // namespace con::testing
