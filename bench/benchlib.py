@@ -148,6 +148,23 @@ def load_problems(output, lines, size):
     return problems
 
 
+def load_session(kvlog, env, work, keys, lines, size):
+    """A kvlog session typing `keys` on a log of `lines` lines and `size` bytes, run once for
+    its peak memory and its load screen checked. Returns the keys' file (for the timed runs),
+    the session's output, its peak in KiB and what is wrong with it."""
+    keys_file = os.path.join(work, "keys")
+    with open(keys_file, "wb") as f:
+        f.write(keys)
+    out = os.path.join(work, "kvlog.out")
+    code, peak = peak_run([kvlog], env, keys_file, out)
+    with open(out, "rb") as f:
+        output = f.read()
+    problems = load_problems(output, lines, size)
+    if code != 0:
+        problems.append("kvlog ended with %d" % code)
+    return keys_file, output, peak, problems
+
+
 def call_listings(output):
     """The call listings of a piped kvlog session (menu items 1 and 2), in the order shown:
     for each, its (name, count) entries and the total of its box."""
