@@ -5,7 +5,6 @@
 // control byte through to the output, and leave the terminal as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "console/testing/expect.h"
 #include "kvlog/test_fixtures.h"
 #include "tests/rig/process.h"
+#include "tests/rig/text.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_model.h"
 
@@ -62,9 +62,6 @@ std::string padded(std::string line, std::size_t length, char fill = 'x') {
 class Hostile : public ::testing::Test, public con::testing::TempDir {
  protected:
   Hostile() : TempDir("hostile") {}
-
-  // Waits (at most ten seconds) until the pass of process pid has made its new output file.
-  bool waitForOutputFile(pid_t pid) const { return rig::waitForOpenFile(pid, dir(), true); }
 
   // kvlog on the log LOG.KV of directory `kvdir`, piped.
   Launch kvlog(const std::string& kvdir, std::vector<std::string> args = {}) const {
@@ -106,13 +103,6 @@ void expectClean(const Outcome& run) {
   EXPECT_LT(run.maxRssKb, kMemoryCeilingKb);
 }
 
-std::string lastLine(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  const std::size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
-}
-
 // ---------------------------------------------------------------------------------------
 // kvlog: what a log may hold
 
@@ -127,13 +117,6 @@ std::string controlLog() {
   std::string log = kvlog::fixtures::heading();
   for (const std::string& call : calls) log += entryLine("12/31/91").substr(0, 50) + call + "\r\n";
   return log;
-}
-
-// A path as kvlog shows it: upper-cased as the program does it.
-std::string shownPath(std::string path) {
-  for (char& c : path)
-    if (static_cast<uint8_t>(c) > 96) c = static_cast<char>(c - 32);
-  return path;
 }
 
 TEST_F(Hostile, BadLogsLoadAndEndCleanly) {
@@ -256,7 +239,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
     const Outcome start = rig::run(kvlog(path(kind)), " 0y");
     expectClean(start);
     EXPECT_EQ(start.exitCode, 1);
-    EXPECT_EQ(lastLine(start.out), "Unable to find or open LOG.KV !");
+    EXPECT_EQ(rig::lastLine(start.out), "Unable to find or open LOG.KV !");
 
     // At menu item 6, from a good log: the message with the path, and back to the menu.
     fs::create_directories(path("good"));
@@ -265,7 +248,7 @@ TEST_F(Hostile, OnlyARegularFileIsALog) {
     const Outcome item6 = rig::run(kvlog(path("good")), " 6" + other + "\r 0y");
     expectClean(item6);
     EXPECT_EQ(item6.exitCode, 0);
-    EXPECT_NE(item6.out.find("Unable to find or open " + shownPath(other) + " !"),
+    EXPECT_NE(item6.out.find("Unable to find or open " + rig::shownPath(other) + " !"),
               std::string::npos)
         << item6.out;
     EXPECT_NE(item6.out.find("Press any key....."), std::string::npos);
@@ -287,7 +270,7 @@ TEST_F(Hostile, LogReplacedByAFifoBeforeASearch) {
   const Outcome run = p.finish();
   expectClean(run);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.out.find("Unable to find or open " + shownPath(path("kv")) + "\\LOG.KV !"),
+  EXPECT_NE(run.out.find("Unable to find or open " + rig::shownPath(path("kv")) + "\\LOG.KV !"),
             std::string::npos)
       << run.out;
 }
@@ -385,7 +368,7 @@ TEST_F(Hostile, LongKvdirAndManyArguments) {
   const Outcome tl = rig::run(tinlock(calls), "");
   expectClean(tl);
   EXPECT_EQ(tl.exitCode, 1);
-  EXPECT_EQ(lastLine(tl.out), "  File2 = Output File");
+  EXPECT_EQ(rig::lastLine(tl.out), "  File2 = Output File");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -467,28 +450,20 @@ TEST_F(Hostile, InputThatGrowsOrShrinksDuringThePass) {
     ASSERT_GE(drain, 0);
     rig::Process p(tinlock({"C", "in", "out"}));
     p.send("pw\n");
-    std::string coded;
     bool changed = false;
-    for (;;) {
-      pollfd wait = {drain, POLLIN, 0};
-      if (poll(&wait, 1, 30000) <= 0) break;
-      char buffer[65536];
-      const ssize_t got = read(drain, buffer, sizeof buffer);
-      if (got <= 0) break;
-      coded.append(buffer, static_cast<std::size_t>(got));
-      if (!changed && coded.size() >= (1 << 20)) {
-        changed = true;
-        if (grow)
-          std::ofstream(path("in"), std::ios::binary | std::ios::app) << more;
-        else
-          fs::resize_file(path("in"), 3 << 19);
-      }
-    }
+    const std::string coded = rig::readUntilEnd(drain, 30000, [&](const std::string& soFar) {
+      if (changed || soFar.size() < (1 << 20)) return;
+      changed = true;
+      if (grow)
+        std::ofstream(path("in"), std::ios::binary | std::ios::app) << more;
+      else
+        fs::resize_file(path("in"), 3 << 19);
+    });
     close(drain);
     const Outcome run = p.finish();
     expectClean(run);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(lastLine(run.out), "Encoding 100%");
+    EXPECT_EQ(rig::lastLine(run.out), "Encoding 100%");
     const std::string input = grow ? original + more : original;
     // All that was there throughout is read, and no more than was ever there.
     EXPECT_GE(coded.size(), grow ? original.size() : std::size_t{3 << 19});
@@ -515,7 +490,7 @@ TEST_F(Hostile, FifoInputIsReadToItsEnd) {
   const Outcome run = p.finish();
   expectClean(run);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(lastLine(run.out), "Encoding 100%");
+  EXPECT_EQ(rig::lastLine(run.out), "Encoding 100%");
   EXPECT_TRUE(get("out") == tinlock::model::code(data, tinlock::model::seed("pw"), false));
   EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
 }
@@ -543,7 +518,7 @@ TEST_F(Hostile, EndlessInputStoppedBySignals) {
     if (c.outputExists) put("out", "old output");
     rig::Process p(tinlock({"C", "/dev/zero", "out"}));
     p.send("pw\n");
-    ASSERT_TRUE(waitForOutputFile(p.pid()));
+    ASSERT_TRUE(rig::waitForOutputFile(p.pid(), dir()));
     p.signal(c.signal);
     const Outcome run = p.finish();
     EXPECT_FALSE(run.hung);
@@ -580,7 +555,7 @@ TEST_F(Hostile, FullOutputDirectory) {
     const Outcome run = rig::run(tinlock({"C", "in", "small/out"}), "pw\n");
     expectClean(run);
     EXPECT_EQ(run.exitCode, 28);
-    EXPECT_EQ(lastLine(run.out), "Runtime error 028 at 0000:01E9.");
+    EXPECT_EQ(rig::lastLine(run.out), "Runtime error 028 at 0000:01E9.");
     EXPECT_EQ(names("small"),
               exists ? std::vector<std::string>{"out"} : std::vector<std::string>{});
     if (exists) {
@@ -645,7 +620,7 @@ TEST_F(Hostile, PasswordAndDataOnOneStandardInput) {
   const Outcome run = rig::run(tinlock({"C", "/dev/stdin", "out"}), "pw\n" + data);
   expectClean(run);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(lastLine(run.out), "Encoding 100%");
+  EXPECT_EQ(rig::lastLine(run.out), "Encoding 100%");
   EXPECT_EQ(get("out").size(), data.size());
   EXPECT_TRUE(get("out") == tinlock::model::code(data, tinlock::model::seed("pw"), false));
 }
@@ -656,7 +631,7 @@ TEST_F(Hostile, OutputsThatAreNotFiles) {
   const Outcome null = rig::run(tinlock({"C", "in", "/dev/null"}), "pw\n");
   expectClean(null);
   EXPECT_EQ(null.exitCode, 0);
-  EXPECT_EQ(lastLine(null.out), "Encoding 100%");
+  EXPECT_EQ(rig::lastLine(null.out), "Encoding 100%");
   EXPECT_EQ(names(), (std::vector<std::string>{"in"}));
 }
 
@@ -672,7 +647,7 @@ TEST_F(Hostile, TinlockStoppedAndContinuedDuringAPass) {
   ASSERT_TRUE(t.waitFor("Enter Password :"));
   t.type("pw");
   t.key("Enter");
-  ASSERT_TRUE(waitForOutputFile(t.pid()));
+  ASSERT_TRUE(rig::waitForOutputFile(t.pid(), dir()));
   const std::string data = randomBytes(1 << 20, true);
   ASSERT_EQ(write(feed, data.data(), 32768), 32768);
   t.signal(SIGTSTP);

@@ -10,6 +10,7 @@
 #include "console/testing/expect.h"
 #include "kvlog/test_fixtures.h"
 #include "tests/rig/process.h"
+#include "tests/rig/text.h"
 #include "tests/rig/tmux.h"
 
 namespace {
@@ -123,9 +124,7 @@ TEST(KvlogPiped, TheEndOfInputIsNoKey) {
     log += kvlog::fixtures::entryLine("12/31/91", "144.650", '<', "C" + number) + "\r\n";
   }
   dir.put("LOG.KV", log);
-  std::string shownPath = dir.path("LOG.KV");
-  for (char& ch : shownPath)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  const std::string shown = rig::shownPath(dir.path("LOG.KV"));
   struct Case {
     std::string keys;
     std::string end;  // the output's last line
@@ -134,16 +133,14 @@ TEST(KvlogPiped, TheEndOfInputIsNoKey) {
   const Case cases[] = {
       {" 1", spaces(24) + "Press any key for next screen.^C", {"C1167  1"}, {"C1168", "Space."}},
       {" 1\r", spaces(71) + "Space.^C", {"C1199  1"}, {}},
-      {" 6" + dir.path("LOG.KV"), "^C", {"Filesize " + shownPath + " = "}, {}},
+      {" 6" + dir.path("LOG.KV"), "^C", {"Filesize " + shown + " = "}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     const rig::Outcome run =
         rig::run(rig::Launch(rig::binary("kvlog")).with("KVDIR", dir.dir().string()), c.keys);
     EXPECT_EQ(run.exitCode, 255);
-    std::string out = run.out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    EXPECT_EQ(out.substr(out.rfind('\n') + 1), c.end);
+    EXPECT_EQ(rig::lastLine(run.out), c.end);
     for (const std::string& text : c.shown)
       EXPECT_NE(run.out.find(text), std::string::npos) << text;
     for (const std::string& text : c.notShown)

@@ -3,7 +3,6 @@
 // 2 GiB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 
 #include "console/testing/expect.h"
 #include "tests/rig/process.h"
+#include "tests/rig/text.h"
 #include "tests/rig/tmux.h"
 #include "tinlock/test_fixtures.h"
 #include "tinlock/test_model.h"
@@ -50,18 +50,6 @@ Outcome runTinlock(const std::vector<std::string>& args, const std::string& inpu
   return program.finish();
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string someBytes(std::size_t size) {
   return tinlock::fixtures::someBytes(size, 99);
 }
@@ -69,9 +57,6 @@ std::string someBytes(std::size_t size) {
 class TinlockProgram : public ::testing::Test, public con::testing::TempDir {
  protected:
   TinlockProgram() : TempDir("tinlock-e2e") {}
-
-  // Waits (at most ten seconds) until the pass of process pid has made its new output file.
-  bool waitForOutputFile(pid_t pid) const { return rig::waitForOpenFile(pid, dir(), true); }
 };
 
 TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
@@ -79,7 +64,7 @@ TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
   put("plain", plain);
   const Outcome encode = runTinlock({"C", path("plain"), path("coded")}, "Pipe Secret\n");
   EXPECT_EQ(encode.exitCode, 0);
-  EXPECT_EQ(linesOf(encode.out),
+  EXPECT_EQ(rig::linesOf(encode.out),
             afterBanner({
                 "[Tinderlock] Encoding file, enter max. 26 character password for encoding.",
                 "Enter Password :",
@@ -93,7 +78,7 @@ TEST_F(TinlockProgram, PipedPasswordEncodesAndDecodes) {
   // The password is the next line only; the case of a-z does not count.
   const Outcome decode = runTinlock({"d", path("coded"), path("back")}, "PIPE SECRET\nnot read\n");
   EXPECT_EQ(decode.exitCode, 0);
-  EXPECT_EQ(linesOf(decode.out).back(), "Decoding 100%");
+  EXPECT_EQ(rig::linesOf(decode.out).back(), "Decoding 100%");
   EXPECT_TRUE(get("back") == plain);
   EXPECT_EQ(names(), (std::vector<std::string>{"back", "coded", "plain"}));
 }
@@ -104,7 +89,7 @@ TEST_F(TinlockProgram, APipedPasswordWithoutALineEnd) {
   put("plain", plain);
   const Outcome encode = runTinlock({"C", path("plain"), path("coded")}, "secret");
   EXPECT_EQ(encode.exitCode, 0);
-  EXPECT_EQ(linesOf(encode.out).back(), "Encoding 100%");
+  EXPECT_EQ(rig::linesOf(encode.out).back(), "Encoding 100%");
   EXPECT_TRUE(get("coded") == tinlock::model::code(plain, tinlock::model::seed("secret"), false));
 }
 
@@ -136,8 +121,8 @@ TEST_F(TinlockProgram, ExitCodesOfEveryEnd) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
     const Outcome run = runTinlock(c.args, c.input);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    ASSERT_FALSE(linesOf(run.out).empty());
-    EXPECT_EQ(linesOf(run.out).back(), c.lastLine);
+    ASSERT_FALSE(rig::linesOf(run.out).empty());
+    EXPECT_EQ(rig::linesOf(run.out).back(), c.lastLine);
     EXPECT_EQ(get("in"), "data");
     EXPECT_EQ(names(), std::vector<std::string>{"in"});
   }
@@ -179,8 +164,8 @@ TEST_F(TinlockProgram, DeviceOutputFailsWithItsErrorNumber) {
   put("in", someBytes(3000000));
   const Outcome run = runTinlock({"C", path("in"), "/dev/full"}, "pw\n");
   EXPECT_EQ(run.exitCode, 28);
-  EXPECT_EQ(linesOf(run.out).back(), "Runtime error 028 at 0000:01E9.");
-  EXPECT_EQ(linesOf(run.out).end()[-2], "Encoding");
+  EXPECT_EQ(rig::linesOf(run.out).back(), "Runtime error 028 at 0000:01E9.");
+  EXPECT_EQ(rig::linesOf(run.out).end()[-2], "Encoding");
 }
 
 // Standard input that cannot be read (here a directory) is an error stop at the password,
@@ -193,7 +178,7 @@ TEST_F(TinlockProgram, AnUnreadableStandardInputIsAnErrorStop) {
                               path("in"), path("out"), path("dir")}));
   const Outcome run = program.finish();
   EXPECT_EQ(run.exitCode, EISDIR);
-  EXPECT_EQ(linesOf(run.out).back(), "Runtime error 021 at 0000:0042.");
+  EXPECT_EQ(rig::linesOf(run.out).back(), "Runtime error 021 at 0000:0042.");
   EXPECT_EQ(names(), (std::vector<std::string>{"dir", "in"}));
 }
 
@@ -216,7 +201,7 @@ TEST_F(TinlockProgram, TerminationDuringThePassLeavesNoTrace) {
     EXPECT_TRUE(program.send("pw\n"));
     const std::string block(64 * 1024, 'x');
     ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    ASSERT_TRUE(waitForOutputFile(program.pid()));
+    ASSERT_TRUE(rig::waitForOutputFile(program.pid(), dir()));
     // The read that waits for more input is cut short by the signal, which is acted on.
     program.signal(c.signal);
     const Outcome run = program.finish();
@@ -263,7 +248,7 @@ TEST_F(TinlockProgram, FifoInputWaitsForItsWriter) {
     const Outcome run = program.finish();
     EXPECT_EQ(writer->finish().exitCode, 0);  // no SIGPIPE (141)
     EXPECT_EQ(run.exitCode, 0);
-    const std::vector<std::string> lines = linesOf(run.out);
+    const std::vector<std::string> lines = rig::linesOf(run.out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.end()[-2], "File: " + path("fifo") + "    FileSize : 0");
     EXPECT_EQ(lines.back(), "Encoding 100%");
@@ -284,19 +269,11 @@ TEST_F(TinlockProgram, FifoOutputWaitsForItsReader) {
   ASSERT_TRUE(rig::waitForOpenFile(program.pid(), path("in"), false));
   const int reader = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  std::string coded;
-  for (;;) {
-    pollfd wait = {reader, POLLIN, 0};
-    if (poll(&wait, 1, 10000) <= 0) break;
-    char buffer[65536];
-    const ssize_t got = read(reader, buffer, sizeof buffer);
-    if (got <= 0) break;
-    coded.append(buffer, static_cast<std::size_t>(got));
-  }
+  const std::string coded = rig::readUntilEnd(reader, 10000);
   close(reader);
   const Outcome run = program.finish();
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(linesOf(run.out).back(), "Encoding 100%");
+  EXPECT_EQ(rig::linesOf(run.out).back(), "Encoding 100%");
   EXPECT_TRUE(coded == tinlock::model::code(plain, tinlock::model::seed("pw"), false));
   EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "in"}));
 }
@@ -336,7 +313,7 @@ TEST_F(TinlockProgram, FilesOverTwoGigabytes) {
   fs::resize_file(path("big"), static_cast<uintmax_t>(size));
   const Outcome run = runTinlock({"C", path("big"), "/dev/null"}, "pw\n");
   EXPECT_EQ(run.exitCode, 0);
-  const std::vector<std::string> lines = linesOf(run.out);
+  const std::vector<std::string> lines = rig::linesOf(run.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.end()[-2], "File: " + path("big") + "    FileSize : " + std::to_string(size));
   EXPECT_EQ(lines.back(), "Encoding 100%");
@@ -430,7 +407,7 @@ TEST_F(TinlockProgram, CtrlCDuringThePassInATerminal) {
   ASSERT_TRUE(t.waitFor("Enter Password :"));
   t.type("pw");
   t.key("Enter");
-  ASSERT_TRUE(waitForOutputFile(t.pid()));
+  ASSERT_TRUE(rig::waitForOutputFile(t.pid(), dir()));
   t.key("C-c");
   // The pass notices the key once its read of the input returns.
   const std::string block(4096, 'x');

@@ -240,6 +240,10 @@ bool waitForOpenFile(pid_t pid, const std::string& path, bool forWriting) {
   });
 }
 
+bool waitForOutputFile(pid_t pid, const std::string& dir) {
+  return waitForOpenFile(pid, dir, true);
+}
+
 bool blockedInOpen(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::string wchan;
@@ -263,6 +267,21 @@ bool waitSleeping(pid_t pid) {
     const std::size_t close = line.rfind(')');
     return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'S';
   });
+}
+
+std::string readUntilEnd(int fd, int timeoutMs,
+                         const std::function<void(const std::string&)>& afterEach) {
+  std::string got;
+  for (;;) {
+    pollfd wait = {fd, POLLIN, 0};
+    if (poll(&wait, 1, timeoutMs) <= 0) break;
+    char buffer[65536];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    if (afterEach) afterEach(got);
+  }
+  return got;
 }
 
 }  // namespace rig

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -103,11 +104,19 @@ Outcome run(const Launch& launch, std::string_view input);
 // Waits (at most ten seconds) until process pid holds open the file at path, or one in the
 // directory path (a file without a name too): for writing, or for reading only.
 bool waitForOpenFile(pid_t pid, const std::string& path, bool forWriting);
+// Waits (at most ten seconds) until process pid holds a file in directory dir open for
+// writing, as a pass holds its new output file under a hidden name.
+bool waitForOutputFile(pid_t pid, const std::string& dir);
 // Process pid sleeps in an open, as on a FIFO whose other end nobody holds; the wait for it
 // gives up after ten seconds.
 bool blockedInOpen(pid_t pid);
 bool waitBlockedInOpen(pid_t pid);
 // Waits (at most ten seconds) until process pid sleeps, as in a wait for its input.
 bool waitSleeping(pid_t pid);
+
+// Reads descriptor fd until its end, or until nothing has come for timeoutMs; afterEach sees
+// all read so far after each read.
+std::string readUntilEnd(int fd, int timeoutMs,
+                         const std::function<void(const std::string&)>& afterEach = {});
 
 }  // namespace rig
