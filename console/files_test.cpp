@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "console/features.h"
-#include "console/testing/expect.h"
-#include "console/testing/fake_files.h"
+#include "console/testing/support.h"
 
 namespace con {
 namespace {
