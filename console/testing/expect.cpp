@@ -8,11 +8,6 @@
 namespace con::testing {
 namespace {
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 void appendPicture(std::ostringstream& out, const std::vector<std::string>& rows) {
   for (std::size_t y = 0; y < rows.size(); ++y) {
     char number[24];

@@ -5,14 +5,11 @@
 #include "console/runtime.h"
 
 namespace con::testing {
-namespace {
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-
-}  // namespace
 
 std::string rowText(const Screen& screen, int y) {
   std::string text;

@@ -16,6 +16,8 @@
 
 namespace con::testing {
 
+// text with its trailing blanks removed.
+std::string trimmed(std::string text);
 // Row y (0-based) as UTF-8 with trailing blanks removed.
 std::string rowText(const Screen& screen, int y);
 // All 25 rows as UTF-8, trailing blanks removed (the picture of a screen).
