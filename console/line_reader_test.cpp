@@ -11,7 +11,7 @@ namespace {
 
 // All lines of a file in the fake, reading at most readLimit bytes a call.
 std::vector<std::string> readLines(const std::string& data, std::size_t readLimit = 0,
-                                   std::size_t maxLength = 255, int* error = nullptr) {
+                                   std::size_t maxLength = 255) {
   FakeFileSystem fs;
   fs.addFile("log", data);
   fs.limitReads(readLimit);
@@ -22,7 +22,6 @@ std::vector<std::string> readLines(const std::string& data, std::size_t readLimi
   std::string line;
   while (reader.next(line)) lines.push_back(line);
   EXPECT_FALSE(reader.next(line)) << "the end stays the end";
-  if (error) *error = reader.error();
   fs.close(h);
   return lines;
 }
