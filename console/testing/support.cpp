@@ -71,8 +71,12 @@ RunResult runProgram(const Run& run,
   const std::vector<std::string> words =
       commandWords(static_cast<int>(storage.size()), argv.data());
 
+  // The failure handlers a program sets end with its run: later runs in the binary get none.
   struct Restore {
-    ~Restore() { setWriteFailureHandler(nullptr); }
+    ~Restore() {
+      setWriteFailureHandler(nullptr);
+      setReadFailureHandler(nullptr);
+    }
   } restore;
 
   RunResult result;
