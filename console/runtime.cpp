@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/features.h"
 #include "console/keys.h"
 #include "console/process.h"
 #include "console/signals.h"
@@ -58,7 +57,7 @@ Console* current = &idle;
 
 std::function<void(int)> writeFailureHandler;
 std::function<void(int)> readFailureHandler;
-// The program's name from its command line, where the C library does not keep one.
+// The program's name from its command line.
 std::string invokedName;
 
 void lineEnd(Screen& s) {
@@ -89,11 +88,7 @@ void lineEnd(Screen& s) {
     }
     reporting = false;
   }
-#if KV_HAVE_PROGRAM_INVOCATION_NAME
-  const char* name = program_invocation_short_name;
-#else
   const char* name = invokedName.empty() ? "console" : invokedName.c_str();
-#endif
   std::fprintf(stderr, "%s: cannot write the output: %s\n", name, errorText(error).c_str());
   exitProgram(kExitError);
 }
