@@ -5,10 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/posix_io.h"
 #include "console/signals.h"

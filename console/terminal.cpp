@@ -4,13 +4,11 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 
 #include "console/platform.h"
 #include "console/posix_io.h"
