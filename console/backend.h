@@ -41,6 +41,10 @@ struct WriteResult {
   bool failed() const { return error != 0 || hungUp; }
 };
 
+// A terminal or console that went away (a hangup; on Windows the console closed, a logoff or a
+// shutdown) ends the program as SIGHUP does: 128 + 1.
+constexpr int kHangUpExitCode = 129;
+
 class Backend {
  public:
   virtual ~Backend() = default;

@@ -28,8 +28,6 @@ constexpr unsigned kPendingCallsPerLook = 256;
 constexpr int kDrainLimit = 4096;
 
 constexpr uint8_t kCtrlC = 3;
-// A terminal or console that went away ends the program as SIGHUP does: 128 + 1.
-constexpr int kHangUpExitCode = 129;
 constexpr uint8_t kEnterKey = 13;
 
 // The state of one run: the model, the keys decoded and not yet read, and the clocks.
