@@ -22,10 +22,6 @@ constexpr int kPeriodicWriteMs = 30;
 
 constexpr uint8_t kCtrlZ = 26;
 
-// Written by a crash handler (or at an exit that bypassed the console): the default pen, the
-// cursor shown, and a fresh line for the shell.
-constexpr std::string_view kEmergencyBytes = "\x1b[m\x1b[?25h\r\n";
-
 bool namesUtf8(const char* codeset) {
   return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
