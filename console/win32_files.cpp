@@ -231,7 +231,7 @@ class Win32FileSystem : public FileSystem {
       // ReplaceFileW, which can lose the old file when it fails.
       const HANDLE handle = handles_[marked_].handle;
       if (!setDeleteOnClose(handle, false)) return lastError();
-      FlushFileBuffers(handle);
+      if (!markedClosed_) FlushFileBuffers(handle);  // close() has flushed it
     }
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
       const int error = lastError();
