@@ -24,12 +24,26 @@ enum class FlushReason {
 constexpr int kNoByte = -1;      // nothing arrived within the timeout
 constexpr int kEndOfInput = -2;  // input ended (or failed)
 
+// A line end in a script is Enter, whether it is LF, CR LF or CR: the byte a piped backend
+// hands on for an input byte (0-255), or kNoByte for the LF of a CR LF. lastByte is the byte
+// read before (-1 before the first), and becomes this one.
+inline int lineEndAsEnter(int byte, int& lastByte) {
+  const bool afterCr = lastByte == '\r';
+  lastByte = byte;
+  if (byte != '\n') return byte;
+  return afterCr ? kNoByte : '\r';
+}
+
 // How a backend's writes went since it last said: the runtime ends the program on a failure.
 struct WriteResult {
   int error = 0;        // the errno of a write that failed (a closed pipe, a full disk)
   bool hungUp = false;  // the terminal went away: the program ends as on SIGHUP
   bool failed() const { return error != 0 || hungUp; }
 };
+
+// A terminal or console that went away (a hangup; on Windows the console closed, a logoff or a
+// shutdown) ends the program as SIGHUP does: 128 + 1.
+constexpr int kHangUpExitCode = 129;
 
 class Backend {
  public:

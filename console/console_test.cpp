@@ -534,7 +534,7 @@ TEST(ConsoleTest, WriteFailureGoesToTheHandler) {
   EXPECT_EQ(code, 40);
 }
 
-// The line names the program, from the C library or, where it keeps no name, from argv[0].
+// The line names the program by the last part of argv[0].
 TEST(ConsoleTest, WriteFailureByDefaultEndsWithOne) {
   char program[] = "/usr/local/bin/console_tests";
   char* argv[] = {program, nullptr};

@@ -4,18 +4,7 @@
 // CMake finds the names at the lines that begin "#ifndef KV_HAVE_": keep each entry so.
 #pragma once
 
-// Any system header defines the C library's own macros (__GLIBC__ ...); fcntl.h also O_TMPFILE.
 #include <fcntl.h>
-#include <unistd.h>
-
-// The C library's name of the running program (program_invocation_short_name).
-#ifndef KV_HAVE_PROGRAM_INVOCATION_NAME
-#if defined(__GLIBC__)
-#define KV_HAVE_PROGRAM_INVOCATION_NAME 1
-#else
-#define KV_HAVE_PROGRAM_INVOCATION_NAME 0
-#endif
-#endif
 
 // Unnamed files in a directory (open with O_TMPFILE), named later through linkat of
 // /proc/self/fd/N.

@@ -110,9 +110,6 @@ class LineReader {
   bool fill();
   // Takes the bits of the block that holds start_, from start_ on.
   void findBlockOfStart();
-  // The bits of the block at offset `block` of data, of the bytes from start to end.
-  static uint64_t blockBits(const char* data, std::size_t block, std::size_t start,
-                            std::size_t end);
 
   FileSystem& fs_;
   FileHandle file_;
@@ -154,15 +151,6 @@ inline uint64_t candidates(const char* p) {
 #endif
 }
 }  // namespace lineends
-
-inline uint64_t LineReader::blockBits(const char* data, std::size_t block, std::size_t start,
-                                      std::size_t end) {
-  uint64_t bits = lineends::candidates(data + block);
-  if (end - block < kBlock) bits &= (uint64_t{1} << (end - block)) - 1;
-  // A line that starts inside the block (after a CR LF across two blocks) hides the rest.
-  if (start > block) bits &= ~uint64_t{0} << (start - block);
-  return bits;
-}
 
 template <class Take>
 inline void LineReader::eachLine(Take&& take) {

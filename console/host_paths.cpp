@@ -1,6 +1,6 @@
 #include "console/host_paths.h"
 
-#include <cstdint>
+#include "console/win32_text.h"
 
 namespace con {
 namespace {
@@ -13,17 +13,6 @@ bool isDriveLetter(char c) {
 
 bool hasDrive(std::string_view path, const PathRules& rules) {
   return rules.windows && path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0]);
-}
-
-// UTF-16 units of UTF-8 text: one per character, two for one beyond U+FFFF (a 4-byte form).
-std::size_t utf16Units(std::string_view text) {
-  std::size_t units = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if ((byte & 0xC0) != 0x80) ++units;
-    if (byte >= 0xF0) ++units;
-  }
-  return units;
 }
 
 }  // namespace
@@ -80,7 +69,7 @@ std::string takeRoot(std::string_view& path, const PathRules& rules) {
 }
 
 bool nameTooLong(std::string_view name, const PathRules& rules) {
-  return (rules.windows ? utf16Units(name) : name.size()) > kNameMax;
+  return (rules.windows ? win32::toUtf16(name).size() : name.size()) > kNameMax;
 }
 
 }  // namespace con

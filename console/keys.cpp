@@ -1,7 +1,6 @@
 #include "console/keys.h"
 
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -332,10 +331,10 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
       if (utf8Have_ == utf8Length_) {
         utf8Have_ = 0;
         // A character that the PC set lacks types nothing.
-        const std::string code = screenCodes(
-            {reinterpret_cast<const char*>(utf8Bytes_), static_cast<std::size_t>(utf8Length_)},
-            Lacking::Drop);
-        if (!code.empty()) out.push_back({static_cast<uint8_t>(code[0]), 0});
+        const std::string_view bytes(reinterpret_cast<const char*>(utf8Bytes_),
+                                     static_cast<std::size_t>(utf8Length_));
+        const int code = unicodeToCp437(decodeUtf8(bytes).code);
+        if (code >= 0) out.push_back({static_cast<uint8_t>(code), 0});
       }
       return;
     }

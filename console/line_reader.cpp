@@ -39,9 +39,13 @@ bool LineReader::fill() {
   return true;
 }
 
+// Behind the read's end lie blanks (see fill), so that the block needs no cutting there; the
+// bytes before start_ belong to lines already taken.
 void LineReader::findBlockOfStart() {
   block_ = start_ & ~(kBlock - 1);
-  ends_ = start_ < end_ ? blockBits(buffer_.data(), block_, start_, end_) : 0;
+  ends_ = 0;
+  if (start_ < end_)
+    ends_ = lineends::candidates(buffer_.data() + block_) & (~uint64_t{0} << (start_ - block_));
 }
 
 bool LineReader::next(std::string& line) {

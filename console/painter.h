@@ -4,12 +4,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/render.h"
 #include "console/screen.h"
 
 namespace con {
+
+// Written by a crash handler (or at an exit that bypassed the console) to a terminal the painter
+// drew on: the default pen, the cursor shown, and a fresh line for the shell.
+constexpr std::string_view kEmergencyBytes = "\x1b[m\x1b[?25h\r\n";
 
 // The text shown in place of a full-screen program while the terminal is too small.
 std::string smallTerminalNotice(int columns, int lines);

@@ -5,10 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/posix_io.h"
 #include "console/signals.h"
@@ -71,16 +67,12 @@ WriteResult PipedBackend::finish(const Screen& screen, int) {
   return {output_.finish(screen)};
 }
 
-// A line end in a script is Enter, whether it is LF, CR LF or CR. The end of the input adds
-// no key: the line input finishes a last line that has no line end.
+// The end of the input adds no key: the line input finishes a last line that has no line end.
 int PipedBackend::readByte(int timeoutMs) {
   for (;;) {
     const int byte = readRawByte(timeoutMs);
     if (byte < 0) return byte;
-    const bool afterCr = lastByte_ == '\r';
-    lastByte_ = byte;
-    if (byte != '\n') return byte;
-    if (!afterCr) return '\r';
+    if (const int key = lineEndAsEnter(byte, lastByte_); key != kNoByte) return key;
   }
 }
 

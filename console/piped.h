@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "console/backend.h"
 #include "console/piped_output.h"
@@ -33,7 +32,7 @@ class PipedBackend : public Backend {
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;
   int inputError() const override { return inputError_; }
-  int endOfInputExitCode() const override { return inputIsTerminal_ ? 129 : 255; }
+  int endOfInputExitCode() const override { return inputIsTerminal_ ? kHangUpExitCode : 255; }
 
  private:
   int readRawByte(int timeoutMs);

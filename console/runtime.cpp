@@ -5,12 +5,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "console/features.h"
 #include "console/keys.h"
 #include "console/process.h"
 #include "console/signals.h"
@@ -30,8 +28,6 @@ constexpr unsigned kPendingCallsPerLook = 256;
 constexpr int kDrainLimit = 4096;
 
 constexpr uint8_t kCtrlC = 3;
-// A terminal or console that went away ends the program as SIGHUP does: 128 + 1.
-constexpr int kHangUpExitCode = 129;
 constexpr uint8_t kEnterKey = 13;
 
 // The state of one run: the model, the keys decoded and not yet read, and the clocks.
@@ -58,7 +54,7 @@ Console* current = &idle;
 
 std::function<void(int)> writeFailureHandler;
 std::function<void(int)> readFailureHandler;
-// The program's name from its command line, where the C library does not keep one.
+// The program's name from its command line.
 std::string invokedName;
 
 void lineEnd(Screen& s) {
@@ -89,11 +85,7 @@ void lineEnd(Screen& s) {
     }
     reporting = false;
   }
-#if KV_HAVE_PROGRAM_INVOCATION_NAME
-  const char* name = program_invocation_short_name;
-#else
   const char* name = invokedName.empty() ? "console" : invokedName.c_str();
-#endif
   std::fprintf(stderr, "%s: cannot write the output: %s\n", name, errorText(error).c_str());
   exitProgram(kExitError);
 }

@@ -33,8 +33,7 @@ constexpr int kExitError = 1;
 // put its own error stop in its place.
 void setWriteFailureHandler(std::function<void(int error)> handler);
 
-// The program's name from its command line, for the console's own messages where the C
-// library keeps none.
+// The program's name from its command line, for the console's own messages.
 void setProgramName(std::string_view name);
 
 // Reading the console's input failed with errno `error` (not its end). Without a handler the

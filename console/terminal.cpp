@@ -4,13 +4,11 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 
 #include "console/platform.h"
 #include "console/posix_io.h"
@@ -23,10 +21,6 @@ namespace {
 constexpr int kPeriodicWriteMs = 30;
 
 constexpr uint8_t kCtrlZ = 26;
-
-// Written by a crash handler (or at an exit that bypassed the console): the default pen, the
-// cursor shown, and a fresh line for the shell.
-constexpr std::string_view kEmergencyBytes = "\x1b[m\x1b[?25h\r\n";
 
 bool namesUtf8(const char* codeset) {
   return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);

@@ -35,7 +35,7 @@ class TerminalBackend : public Backend, private ScrollObserver {
   int64_t coarseNowMs() override;
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;
-  int endOfInputExitCode() const override { return 129; }
+  int endOfInputExitCode() const override { return kHangUpExitCode; }
 
  private:
   void rowScrolledOut(const Row& row, int y) override;

@@ -250,7 +250,6 @@ int PipedBackend::readConsoleKeys(int timeoutMs) {
   return waitForKeys(host_, translator_, records_, keys_, timeoutMs, breakSeen_, [](bool) {});
 }
 
-// A line end in a script is Enter, whether it is LF, CR LF or CR.
 int PipedBackend::readByte(int timeoutMs) {
   if (inputIsConsole_) return readConsoleKeys(timeoutMs);
   for (;;) {
@@ -258,10 +257,7 @@ int PipedBackend::readByte(int timeoutMs) {
     const int byte = host_.readByte(timeoutMs, &error);
     if (byte == kEndOfInput) inputError_ = linuxErrno(error);
     if (byte < 0) return byte;
-    const bool afterCr = lastByte_ == '\r';
-    lastByte_ = byte;
-    if (byte != '\n') return byte;
-    if (!afterCr) return '\r';
+    if (const int key = lineEndAsEnter(byte, lastByte_); key != kNoByte) return key;
   }
 }
 

@@ -74,10 +74,6 @@ Host& systemHost();
 // to anything else; 0 or the Windows error.
 uint32_t writeStandardHandle(int stream, std::string_view data);
 
-// The exit code when the console goes away (closed, logoff, shutdown), as SIGHUP on Linux;
-// the backends report it as a hangup, on which the runtime ends the program so.
-constexpr int kClosedExitCode = 129;
-
 // Console modes changed bit by bit from what was found, so that Quick Edit, the extended flags
 // and whatever else the user chose stay, and each put back on the way out.
 class ConsoleModes {
@@ -112,7 +108,7 @@ class ConsoleBackend : public Backend, private ScrollObserver {
   int64_t nowMs() override { return host_.nowMs(); }
   void sleepMs(int ms) override { host_.sleepMs(ms); }
   bool takeBreakRequest() override;
-  int endOfInputExitCode() const override { return kClosedExitCode; }
+  int endOfInputExitCode() const override { return kHangUpExitCode; }
 
  private:
   void rowScrolledOut(const Row& row, int y) override;
@@ -153,7 +149,7 @@ class PipedBackend : public Backend {
   void sleepMs(int ms) override { host_.sleepMs(ms); }
   bool takeBreakRequest() override;
   int inputError() const override { return inputError_; }
-  int endOfInputExitCode() const override { return inputIsConsole_ ? kClosedExitCode : 255; }
+  int endOfInputExitCode() const override { return inputIsConsole_ ? kHangUpExitCode : 255; }
 
  private:
   int readConsoleKeys(int timeoutMs);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/host_paths.h"
+
 namespace con::win32 {
 
 // The Linux numbers the table gives, by their Linux names.
@@ -15,7 +17,7 @@ constexpr int kNoEntry = 2, kInterrupted = 4, kIo = 5, kNoDeviceOrAddress = 6, k
 constexpr int kNoMemory = 12, kAccess = 13, kBusy = 16, kExists = 17, kCrossDevice = 18;
 constexpr int kNoDevice = 19, kNotDirectory = 20, kIsDirectory = 21, kInvalid = 22;
 constexpr int kTooManyFiles = 24, kNoSpace = 28, kReadOnlyFs = 30, kBrokenPipe = 32;
-constexpr int kNameTooLong = 36, kNoSystemCall = 38, kNotEmpty = 39, kLoop = 40;
+constexpr int kNameTooLong = con::kNameTooLong, kNoSystemCall = 38, kNotEmpty = 39, kLoop = 40;
 constexpr int kNotSupported = 95, kNoMedium = 123;
 }  // namespace linux_errno
 

@@ -151,15 +151,10 @@ class Win32FileSystem : public FileSystem {
     }
     return 0;
   }
-  // Windows has no files without a name: the pass writes a hidden one instead.
+  // Windows has no files without a name, and so none to name later: the pass writes a hidden
+  // one instead.
   int createUnnamed(const std::string&, uint32_t, FileHandle*) override { return kNotSupported; }
-  int link(FileHandle file, const std::string& path) override {
-    const auto it = handles_.find(file);
-    if (it == handles_.end()) return kBadFile;
-    std::string existing;
-    if (const int error = finalPath(it->second.handle, &existing)) return error;
-    return CreateHardLinkW(wide(path).c_str(), wide(existing).c_str(), nullptr) ? 0 : lastError();
-  }
+  int link(FileHandle, const std::string&) override { return kNotSupported; }
   int info(const std::string& path, bool followLinks, FileInfo* out) override {
     const HANDLE handle = CreateFileW(
         wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -236,7 +231,7 @@ class Win32FileSystem : public FileSystem {
       // ReplaceFileW, which can lose the old file when it fails.
       const HANDLE handle = handles_[marked_].handle;
       if (!setDeleteOnClose(handle, false)) return lastError();
-      FlushFileBuffers(handle);
+      if (!markedClosed_) FlushFileBuffers(handle);  // close() has flushed it
     }
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
       const int error = lastError();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -59,10 +60,15 @@ void emergencyRestore() {
   if (emergencyModes.haveInput)
     SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), emergencyModes.input);
   if (emergencyModes.resetScreen) {
-    static const wchar_t kReset[] = L"\x1b[m\x1b[?25h\r\n";
+    // The bytes are ASCII: each is its own UTF-16 unit.
+    static constexpr auto kReset = [] {
+      std::array<wchar_t, kEmergencyBytes.size()> wide{};
+      std::copy(kEmergencyBytes.begin(), kEmergencyBytes.end(), wide.begin());
+      return wide;
+    }();
     DWORD written = 0;
-    WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), kReset, ARRAYSIZE(kReset) - 1, &written,
-                  nullptr);
+    WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), kReset.data(), static_cast<DWORD>(kReset.size()),
+                  &written, nullptr);
   }
 }
 

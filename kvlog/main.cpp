@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = con::commandWords(argc, argv);
-  return con::run(
-      con::standardBackend(), [&] { return kvlog::kvlogMain(args); }, con::hostPlatform());
+  return con::run(con::standardBackend(), [&] { return kvlog::kvlogMain(args); });
 }

@@ -8,6 +8,7 @@
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/process.h"
+#include "console/runtime.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/listing_figures.h"
 #include "kvlog/paths.h"
@@ -24,8 +25,9 @@ namespace report {
 
 namespace {
 
+using con::kExitError;
+
 constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
