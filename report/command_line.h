@@ -1,0 +1,38 @@
+// The report's command line: the command, its search, the format and the log it names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/formats.h"
+
+namespace report {
+
+extern const std::string_view kUsage;
+
+enum class Command { Calls, Sorted, Dates, Frequencies, Search, Summary };
+
+// The search of `search` and of `summary` with a term: item 7's call, frequency or date.
+struct SearchRequest {
+  std::string term;  // as the search compares it: a call upper-cased, "*" for all
+};
+
+struct Request {
+  Command command = Command::Summary;
+  Format format = Format::Tsv;
+  std::optional<std::string> logFile;
+  std::optional<SearchRequest> search;
+};
+
+// What the command line asks for, or the line that says what is wrong with it.
+struct Parsed {
+  enum class Kind { Run, Help, Version, Usage } kind = Kind::Run;
+  Request request;
+  std::string problem;
+};
+
+Parsed parseArguments(const std::vector<std::string>& args);
+
+}  // namespace report
