@@ -175,6 +175,23 @@ TEST(LineReader, EndsAtTheEdgesOfBlocksAndReads) {
   }
 }
 
+// A CR LF whose LF ends a block has the next block searched from its first byte, and one whose
+// LF starts a block has that bit taken off: every line end form, at every place about a
+// block's last bytes, followed by one more line end that could be lost or taken twice.
+TEST(LineReader, LineEndsSweptOverABlockEdge) {
+  for (const std::string end : {"\r\n", "\r", "\n"}) {
+    // The first line of a read goes another way, so the swept line comes second, from offset
+    // 2: lengths 58 to 66 put its end from the block's sixty-first byte to the next block's.
+    for (std::size_t n = 58; n <= 66; ++n) {
+      const std::string line(n, 'a');
+      const std::string data = "x\n" + line + end + end + "z" + end;
+      const Lines expected = {"x", line, "", "z"};
+      for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{63}})
+        EXPECT_EQ(readLines(data, limit), expected) << n << " and " << end.size() << "-byte ends";
+    }
+  }
+}
+
 TEST(LineReader, CrAtTheEndOfTheBufferAndLfAtTheStartOfTheNext) {
   // The reader's buffer is 64 KiB: the CR of line 2 is its last byte, the LF the next one.
   const std::size_t buffer = 64 * 1024;
