@@ -145,47 +145,68 @@ inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
 
 // The buckets of a group that carry the tag, and those that are free, as bit masks; without a
 // branch on any bucket, so that only the outcome decides the way on and the next line's search
-// need not wait for this one's memory.
-[[gnu::always_inline]] inline uint32_t taggedBuckets(const Tally::BucketGroup& group,
-                                                     const Probe& probe) {
+// need not wait for this one's memory. The portable forms are what the ARM builds run.
+// In an index of up to 2^16 buckets only a bucket's upper half is held to the tag, as the SSE2
+// form compares it: a tag's bits below it may pass another name, whose slot's name then differs.
+inline uint32_t taggedBucketsPortable(const Tally::BucketGroup& group, const Probe& probe) {
+  const uint32_t tagBits = probe.slotMask <= 0xFFFF ? 0xFFFF0000u : ~probe.slotMask;
+  const uint32_t tag = probe.tag & tagBits;
+  uint32_t tagged = 0;
+  for (std::size_t i = 0; i < kGroupBuckets; ++i)
+    tagged |= static_cast<uint32_t>((group.buckets[i] & tagBits) == tag) << i;
+  return tagged;
+}
+
+inline uint32_t freeBucketsPortable(const Tally::BucketGroup& group) {
+  uint32_t free = 0;
+  for (std::size_t i = 0; i < kGroupBuckets; ++i)
+    free |= static_cast<uint32_t>(group.buckets[i] == 0) << i;
+  return free;
+}
+
 #if defined(__SSE2__)
+static_assert(kGroupBuckets == 16);
+
+// Sixteen compares of four buckets each, packed to one bit a bucket.
+template <class Compare>
+[[gnu::always_inline]] inline uint32_t bucketMask(const Tally::BucketGroup& group, Compare four) {
   const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
+      _mm_packs_epi32(four(q[0]), four(q[1])), _mm_packs_epi32(four(q[2]), four(q[3])))));
+}
+
+[[gnu::always_inline]] inline uint32_t taggedBucketsSse2(const Tally::BucketGroup& group,
+                                                         const Probe& probe) {
   const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
   if (probe.slotMask <= 0xFFFF) {
     // In an index of up to 2^16 buckets the upper half of a bucket is all tag: the halves are
     // compared alone, and the saturating packs keep the upper half's answer of each bucket.
-    const auto four = [&](int i) { return _mm_cmpeq_epi16(_mm_load_si128(q + i), tag); };
-    return static_cast<uint32_t>(_mm_movemask_epi8(
-        _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
+    return bucketMask(group, [&](__m128i v) { return _mm_cmpeq_epi16(v, tag); });
   }
   const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
-  const auto four = [&](int i) {
-    return _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(q + i), tagBits), tag);
-  };
-  static_assert(kGroupBuckets == 16);
-  return static_cast<uint32_t>(_mm_movemask_epi8(
-      _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
+  return bucketMask(group,
+                    [&](__m128i v) { return _mm_cmpeq_epi32(_mm_and_si128(v, tagBits), tag); });
+}
+
+inline uint32_t freeBucketsSse2(const Tally::BucketGroup& group) {
+  return bucketMask(group, [](__m128i v) { return _mm_cmpeq_epi32(v, _mm_setzero_si128()); });
+}
+#endif
+
+[[gnu::always_inline]] inline uint32_t taggedBuckets(const Tally::BucketGroup& group,
+                                                     const Probe& probe) {
+#if defined(__SSE2__)
+  return taggedBucketsSse2(group, probe);
 #else
-  uint32_t tagged = 0;
-  for (std::size_t i = 0; i < kGroupBuckets; ++i)
-    tagged |= static_cast<uint32_t>((group.buckets[i] & ~probe.slotMask) == probe.tag) << i;
-  return tagged;
+  return taggedBucketsPortable(group, probe);
 #endif
 }
 
 inline uint32_t freeBuckets(const Tally::BucketGroup& group) {
 #if defined(__SSE2__)
-  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
-  const auto four = [&](int i) {
-    return _mm_cmpeq_epi32(_mm_load_si128(q + i), _mm_setzero_si128());
-  };
-  return static_cast<uint32_t>(_mm_movemask_epi8(
-      _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
+  return freeBucketsSse2(group);
 #else
-  uint32_t free = 0;
-  for (std::size_t i = 0; i < kGroupBuckets; ++i)
-    free |= static_cast<uint32_t>(group.buckets[i] == 0) << i;
-  return free;
+  return freeBucketsPortable(group);
 #endif
 }
 

@@ -222,5 +222,63 @@ TEST_F(TallyTest, AFullGroupRunsOverIntoTheNext) {
   }
 }
 
+#if defined(__SSE2__)
+// The index takes the SSE2 forms here, and the portable ones only on the ARM builds: the two
+// agree on the groups of a grown index, under every name's probe, and on random groups for
+// both shapes of tag (an index of up to 2^16 buckets and a larger one).
+void expectBucketFormsAgree(const Tally::BucketGroup& group, const tallyindex::Probe& probe) {
+  ASSERT_EQ(tallyindex::taggedBucketsPortable(group, probe),
+            tallyindex::taggedBucketsSse2(group, probe))
+      << std::hex << probe.tag << " " << probe.slotMask;
+  ASSERT_EQ(tallyindex::freeBucketsPortable(group), tallyindex::freeBucketsSse2(group));
+}
+
+TEST_F(TallyTest, PortableBucketFormsAgreeWithSse2) {
+  Tally table(6);
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("K" + std::to_string(i * 7));
+  for (const std::string& name : names) tallyValue(table, name);
+  // Each name's probe on its own group and the next, and a few names' on every group.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const tallyindex::Probe probe =
+        tallyindex::probeOf(tallyindex::packName(names[i]), table.index.size());
+    if (i < 16) {
+      for (const Tally::BucketGroup& group : table.index) expectBucketFormsAgree(group, probe);
+    }
+    expectBucketFormsAgree(table.index[probe.group], probe);
+    expectBucketFormsAgree(table.index[(probe.group + 1) % table.index.size()], probe);
+  }
+  std::mt19937 random(25);
+  for (std::size_t groups : {std::size_t{4}, std::size_t{1} << 12, std::size_t{1} << 13}) {
+    const tallyindex::IndexShape shape = tallyindex::shapeOf(groups);
+    for (int i = 0; i < 2000; ++i) {
+      const uint64_t hash = (uint64_t{random()} << 32) | random();
+      const tallyindex::Probe probe = tallyindex::probeFrom(hash, shape);
+      Tally::BucketGroup group;
+      // Free buckets, the probe's tag, another tag, and tags that differ in one bit of either
+      // half.
+      for (uint32_t& bucket : group.buckets) {
+        const uint32_t slot = 1 + random() % probe.slotMask;
+        switch (random() % 4) {
+          case 0:
+            bucket = 0;
+            break;
+          case 1:
+            bucket = probe.tag | slot;
+            break;
+          case 2:
+            bucket = ((random() | 0x80000000u) & ~probe.slotMask) | slot;
+            break;
+          default:
+            bucket = (probe.tag ^ (0x80000000u >> (1 + random() % 31))) | slot;
+            break;
+        }
+      }
+      expectBucketFormsAgree(group, probe);
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace kvlog
