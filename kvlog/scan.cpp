@@ -57,16 +57,18 @@ class CallQueue {
 };
 
 struct Counters {
-  tallyindex::Counter calls{kv.CallTally}, dates{kv.DateTally}, frequencies{kv.FrequencyTally};
+  explicit Counters(LogTallies& t)
+      : calls(t.CallTally), dates(t.DateTally), frequencies(t.FrequencyTally) {}
+  tallyindex::Counter calls, dates, frequencies;
   CallQueue waitingCalls{calls};
 };
 
 // A line that is not the usual entry, through the line rules; false at the suspect line
 // that ends the scan. Out of the scan's loop, which it would crowd.
-[[gnu::noinline]] bool tallyOtherLine(std::string_view line, Counters& c) {
+[[gnu::noinline]] bool tallyOtherLine(std::string_view line, Counters& c, uint32_t& suspectLines) {
   c.waitingCalls.countAll();
   const LineFields f = lineFields(line);
-  if (f.suspect && ++kv.SuspectLines > kSuspectLimit) return false;
+  if (f.suspect && ++suspectLines > kSuspectLimit) return false;
   if (f.entry) {
     const char* lineEnd = line.data() + line.size();
     tallyField(c.calls, f.call, lineEnd);
@@ -78,20 +80,20 @@ struct Counters {
 
 }  // namespace
 
-ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file,
+ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file, LogTallies& tallies,
                       const std::function<void()>& progressMark) {
   ScanOutcome outcome;
-  kv.SuspectLines = 0;
+  tallies.SuspectLines = 0;
   con::LineReader reader(fs, file, kLogLineMax);
-  // The counts live in registers between the marks; the state has them at each mark and at
+  // The counts live in registers between the marks; the tallies have them at each mark and at
   // the end.
-  uint32_t totalLines = kv.TotalLines;
-  uint8_t progressCount = kv.ProgressCount;
+  uint32_t totalLines = tallies.TotalLines;
+  uint8_t progressCount = tallies.ProgressCount;
   const auto store = [&] {
-    kv.TotalLines = totalLines;
-    kv.ProgressCount = progressCount;
+    tallies.TotalLines = totalLines;
+    tallies.ProgressCount = progressCount;
   };
-  Counters c;
+  Counters c(tallies);
   reader.eachLine([&](std::string_view line) __attribute__((always_inline)) {
     ++totalLines;
     if (++progressCount == kMarkEvery) {
@@ -111,7 +113,7 @@ ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file,
       }
       return true;
     }
-    if (tallyOtherLine(line, c)) return true;
+    if (tallyOtherLine(line, c, tallies.SuspectLines)) return true;
     outcome.rejected = true;
     return false;
   });

@@ -20,10 +20,12 @@ TallyName::TallyName(std::string_view text) {
 
 namespace {
 
-// The call sort: sortRange is its recursive step, swapCalls exchanges two slots.
-void sortCalls();
-void sortRange(int32_t lo, int32_t hi);
-void swapCalls(int32_t a, int32_t b);
+// The call sort of SortedCallTally: sortRange is its recursive step, swapCalls exchanges two
+// slots.
+using CallSlots = std::vector<TallySlot>;
+void sortCalls(LogTallies& tallies);
+void sortRange(CallSlots& t, int32_t lo, int32_t hi);
+void swapCalls(CallSlots& t, int32_t a, int32_t b);
 
 void clearTally(Tally& table) {
   table.slots.clear();
@@ -91,11 +93,11 @@ void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const 
   table.last = key;
 }
 
-void clearTallies() {
-  clearTally(kv.CallTally);
-  clearTally(kv.DateTally);
-  clearTally(kv.FrequencyTally);
-  kv.SortedCallTally.clear();
+void clearTallies(LogTallies& tallies) {
+  clearTally(tallies.CallTally);
+  clearTally(tallies.DateTally);
+  clearTally(tallies.FrequencyTally);
+  tallies.SortedCallTally.clear();
 }
 
 void tallyValue(Tally& table, std::string_view value) {
@@ -120,38 +122,38 @@ uint32_t leadingBytes(const TallyName& name) {
 // Slots 1 to CallCount of CallTally into SortedCallTally. Many calls are copied in the order of
 // their first two bytes (a counting sort): each goes straight to its place, which the sort in
 // place does slowest, and the sort then finds those bytes in order.
-void copyCallsForSorting() {
-  const std::vector<TallySlot>& from = kv.CallTally.slots;
-  if (kv.CallCount < kCopyInOrder) {
-    kv.SortedCallTally.assign(from.begin(), from.begin() + kv.CallCount);
+void copyCallsForSorting(LogTallies& tallies) {
+  const std::vector<TallySlot>& from = tallies.CallTally.slots;
+  const uint32_t calls = tallies.CallCount;
+  if (calls < kCopyInOrder) {
+    tallies.SortedCallTally.assign(from.begin(), from.begin() + calls);
     return;
   }
   std::vector<uint32_t> next(1 << 16);
-  for (uint32_t i = 0; i < kv.CallCount; ++i) ++next[leadingBytes(from[i].name)];
+  for (uint32_t i = 0; i < calls; ++i) ++next[leadingBytes(from[i].name)];
   for (uint32_t b = 0, at = 0; b < next.size(); ++b) at += std::exchange(next[b], at);
-  std::vector<TallySlot> sorted(kv.CallCount);
-  for (uint32_t i = 0; i < kv.CallCount; ++i) sorted[next[leadingBytes(from[i].name)]++] = from[i];
-  kv.SortedCallTally = std::move(sorted);
+  std::vector<TallySlot> sorted(calls);
+  for (uint32_t i = 0; i < calls; ++i) sorted[next[leadingBytes(from[i].name)]++] = from[i];
+  tallies.SortedCallTally = std::move(sorted);
 }
 
 }  // namespace
 
-void prepareSortedCalls() {
-  kv.CallCount = 0;
-  while (kv.CallCount < kv.CallTally.slots.size() &&
-         !kv.CallTally.slots[kv.CallCount].name.empty()) {
-    ++kv.CallCount;
-  }
+void prepareSortedCalls(LogTallies& tallies) {
+  const std::vector<TallySlot>& calls = tallies.CallTally.slots;
+  tallies.CallCount = 0;
+  while (tallies.CallCount < calls.size() && !calls[tallies.CallCount].name.empty())
+    ++tallies.CallCount;
   // The call index has done its work; its room goes to the sorted copy.
-  std::vector<Tally::BucketGroup>().swap(kv.CallTally.index);
-  copyCallsForSorting();
-  sortCalls();
+  std::vector<Tally::BucketGroup>().swap(tallies.CallTally.index);
+  copyCallsForSorting(tallies);
+  sortCalls(tallies);
 }
 
 namespace {
 
-void sortCalls() {
-  sortRange(1, static_cast<int32_t>(kv.CallCount));
+void sortCalls(LogTallies& tallies) {
+  sortRange(tallies.SortedCallTally, 1, static_cast<int32_t>(tallies.CallCount));
 }
 
 // Names compare in the order of their bytes as a slot holds them: the bytes, the zeros behind
@@ -182,8 +184,7 @@ bool before(const OrderKey& a, const OrderKey& b) {
 // Below this many slots a range is sorted by insertion.
 constexpr int32_t kInsertionRange = 32;
 
-void insertionSort(int32_t lo, int32_t hi) {
-  std::vector<TallySlot>& t = kv.SortedCallTally;
+void insertionSort(CallSlots& t, int32_t lo, int32_t hi) {
   for (int32_t i = lo + 1; i <= hi; ++i) {
     const TallySlot slot = t[static_cast<std::size_t>(i - 1)];
     const OrderKey key = orderKey(slot.name);
@@ -198,8 +199,7 @@ void insertionSort(int32_t lo, int32_t hi) {
 // place, most significant byte first (American flag sort). The range is split by byte d into
 // runs by swapping each slot into its run, then each run is sorted from the next byte. It
 // compares no names, so no order of the log can slow it, and it takes no memory of its own.
-void sortFrom(int32_t lo, int32_t hi, int d) {
-  std::vector<TallySlot>& t = kv.SortedCallTally;
+void sortFrom(CallSlots& t, int32_t lo, int32_t hi, int d) {
   for (; hi - lo + 1 > kInsertionRange && d < kOrderBytes; ++d) {
     int32_t count[256] = {};
     for (int32_t i = lo; i <= hi; ++i) ++count[orderByte(t[static_cast<std::size_t>(i - 1)], d)];
@@ -217,25 +217,24 @@ void sortFrom(int32_t lo, int32_t hi, int d) {
         if (c == b) {
           ++next[b];
         } else {
-          swapCalls(next[b], next[c]++);
+          swapCalls(t, next[b], next[c]++);
         }
       }
     }
     for (int32_t b = 0, at = lo; b < 256; at += count[b++]) {
-      if (count[b] > 1) sortFrom(at, at + count[b] - 1, d + 1);
+      if (count[b] > 1) sortFrom(t, at, at + count[b] - 1, d + 1);
     }
     return;
   }
-  insertionSort(lo, hi);
+  insertionSort(t, lo, hi);
 }
 
-void sortRange(int32_t lo, int32_t hi) {
-  if (lo < hi) sortFrom(lo, hi, 0);
+void sortRange(CallSlots& t, int32_t lo, int32_t hi) {
+  if (lo < hi) sortFrom(t, lo, hi, 0);
 }
 
-void swapCalls(int32_t a, int32_t b) {
-  std::swap(kv.SortedCallTally[static_cast<std::size_t>(a - 1)],
-            kv.SortedCallTally[static_cast<std::size_t>(b - 1)]);
+void swapCalls(CallSlots& t, int32_t a, int32_t b) {
+  std::swap(t[static_cast<std::size_t>(a - 1)], t[static_cast<std::size_t>(b - 1)]);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class TallyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kv = State{};
-    clearTallies();
+    clearTallies(kv);
   }
 };
 
@@ -85,8 +85,8 @@ TEST_F(TallyTest, ClearEmptiesTalliesButNotTheSearchCalls) {
   tallyValue(kv.CallTally, "PA3X");
   tallyValue(kv.DateTally, "01/02/92");
   tallyValue(kv.FrequencyTally, "144.650");
-  prepareSortedCalls();
-  clearTallies();
+  prepareSortedCalls(kv);
+  clearTallies(kv);
   EXPECT_TRUE(kv.CallTally.slots.empty());
   EXPECT_TRUE(kv.DateTally.slots.empty());
   EXPECT_TRUE(kv.FrequencyTally.slots.empty());
@@ -114,12 +114,12 @@ TEST_F(TallyTest, SortedCallsFollowTheNameOrder) {
       {"codes above 127 come last", {"\x80X", "zz", "A"}, {"A", "zz", "\x80X"}},
   };
   for (const Case& c : cases) {
-    clearTallies();
+    clearTallies(kv);
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
       // Each call i gets count i + 1, so that a count that lost its name shows.
       for (std::size_t n = 0; n <= i; ++n) tallyValue(kv.CallTally, c.calls[i]);
     }
-    prepareSortedCalls();
+    prepareSortedCalls(kv);
     EXPECT_EQ(kv.CallCount, c.calls.size()) << c.what;
     std::vector<std::pair<std::string, uint32_t>> expected;
     for (const std::string& name : c.sorted) {
@@ -157,9 +157,9 @@ TEST_F(TallyTest, LargeSortsInAnyOrder) {
   middleHigh.insert(middleHigh.begin() + n / 4, rest.begin(), rest.end());
 
   for (const auto* order : {&ascending, &descending, &organPipe, &shuffled, &middleHigh}) {
-    clearTallies();
+    clearTallies(kv);
     for (const std::string& name : *order) tallyValue(kv.CallTally, name);
-    prepareSortedCalls();
+    prepareSortedCalls(kv);
     ASSERT_EQ(kv.SortedCallTally.size(), order->size());
     std::vector<std::string> expected = *order;
     std::sort(expected.begin(), expected.end());
@@ -183,7 +183,7 @@ TEST_F(TallyTest, ManyMixedNamesSortInNameOrder) {
     if (seen.insert(name).second) names.push_back(name);
   }
   for (const std::string& name : names) tallyValue(kv.CallTally, name);
-  prepareSortedCalls();
+  prepareSortedCalls(kv);
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(kv.SortedCallTally.size(), expected.size());
@@ -194,7 +194,7 @@ TEST_F(TallyTest, ManyMixedNamesSortInNameOrder) {
 // The index is let go after the sort; counting afterwards finds the old slots again.
 TEST_F(TallyTest, CountingGoesOnAfterTheSort) {
   for (const char* name : {"PA3X", "ON4AB", "PA3X"}) tallyValue(kv.CallTally, name);
-  prepareSortedCalls();
+  prepareSortedCalls(kv);
   for (const char* name : {"ON4AB", "DL1ABC", "PA3X"}) tallyValue(kv.CallTally, name);
   EXPECT_EQ(contents(kv.CallTally.slots), (std::vector<std::pair<std::string, uint32_t>>{
                                               {"PA3X", 3}, {"ON4AB", 2}, {"DL1ABC", 1}}));

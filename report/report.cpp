@@ -326,17 +326,20 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, Op
   return {};
 }
 
+// The report's own tallies, which the scan fills.
+kvlog::LogTallies logTallies;
+
 // The scan of the whole log into the tallies, as kvlog loads it; the problem, or empty.
 std::string readTallies(OpenedLog& log) {
   con::FileSystem& fs = *log.fs;
-  kvlog::kv = kvlog::State{};
-  const kvlog::ScanOutcome outcome = kvlog::scanLines(fs, log.handle, nullptr);
+  logTallies = kvlog::LogTallies{};
+  const kvlog::ScanOutcome outcome = kvlog::scanLines(fs, log.handle, logTallies, nullptr);
   fs.close(log.handle);
   log.handle = -1;
   if (outcome.rejected) {
     return log.hostPath +
            ": this does not look like a valid logfile (the seventh suspect line is line " +
-           std::to_string(kvlog::kv.TotalLines) + ")";
+           std::to_string(logTallies.TotalLines) + ")";
   }
   if (outcome.readError != 0)
     return "cannot read " + log.hostPath + ": " + errorText(outcome.readError);
@@ -371,7 +374,7 @@ void writeCalls(Output& out, bool json, const std::vector<kvlog::TallySlot>& tab
 
 void writeDates(Output& out, bool json) {
   Table t(out, json, {"logged", "date", "count"});
-  for (const kvlog::TallySlot& slot : kvlog::kv.DateTally.slots) {
+  for (const kvlog::TallySlot& slot : logTallies.DateTally.slots) {
     std::array<char, 5> buffer;
     const std::string_view dm = kvlog::search::dayMonth(slot.name, buffer);
     t.row({text(logText(slot.name)), text(isoDate(kvlog::search::rowPieces(slot.name, dm))),
@@ -381,8 +384,8 @@ void writeDates(Output& out, bool json) {
 
 void writeFrequencies(Output& out, bool json) {
   Table t(out, json, {"frequency", "count", "share"});
-  const uint32_t connections = kvlog::connectionCount(kvlog::kv.TotalLines);
-  for (const kvlog::TallySlot& slot : kvlog::kv.FrequencyTally.slots) {
+  const uint32_t connections = kvlog::connectionCount(logTallies.TotalLines);
+  for (const kvlog::TallySlot& slot : logTallies.FrequencyTally.slots) {
     t.row({text(logText(slot.name)), number(slot.count),
            text(logText(kvlog::formatShare(slot.count, connections)))});
   }
@@ -403,7 +406,7 @@ std::string writeSearch(Output& out, bool json, const OpenedLog& log, const Sear
 
 std::string writeSummary(Output& out, bool json, const OpenedLog& log,
                          const std::optional<SearchRequest>& search) {
-  const kvlog::State& kv = kvlog::kv;
+  const kvlog::LogTallies& kv = logTallies;
   const uint32_t connections = kvlog::connectionCount(kv.TotalLines);
   const auto days = static_cast<uint32_t>(kv.DateTally.slots.size());
   std::vector<std::pair<std::string_view, Value>> rows = {
@@ -466,11 +469,11 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
   Output out(io);
   switch (r.command) {
     case Command::Calls:
-      writeCalls(out, r.json, kvlog::kv.CallTally.slots);
+      writeCalls(out, r.json, logTallies.CallTally.slots);
       break;
     case Command::Sorted:
-      kvlog::prepareSortedCalls();
-      writeCalls(out, r.json, kvlog::kv.SortedCallTally);
+      kvlog::prepareSortedCalls(logTallies);
+      writeCalls(out, r.json, logTallies.SortedCallTally);
       break;
     case Command::Dates:
       writeDates(out, r.json);
