@@ -46,14 +46,15 @@ void insertSlot(Tally& table, uint32_t slot) {
   }
 }
 
-}  // namespace
-
-void tallyindex::rebuildIndex(Tally& table) {
+// Builds the index afresh from the slots, with room for one more.
+void rebuildIndex(Tally& table) {
   std::size_t groups = 4;
-  while (groups * kGroupBuckets <= 2 * (table.slots.size() + 1)) groups *= 2;
+  while (!tallyindex::indexCovers(groups * tallyindex::kGroupBuckets, table.slots.size() + 1))
+    groups *= 2;
   table.index.assign(groups, Tally::BucketGroup{});
   // The slots are read in order and their groups lie anywhere: asking for the group of a slot
-  // some way ahead lets the memory fetch several at once.
+  // some way ahead lets the memory fetch several at once: within the noise of
+  // bench/kvlog-many-calls (0 to 4 ms of its 100 ms), where the index is rebuilt as it grows.
   constexpr std::size_t kAhead = 16;
   const std::size_t n = table.slots.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -65,9 +66,29 @@ void tallyindex::rebuildIndex(Tally& table) {
   }
 }
 
-void tallyindex::searchName(Tally& table, std::string_view name, const Bucket& key) {
-  // An index that does not cover the slots (none yet, or dropped after the load) is rebuilt.
-  if (bucketsOf(table) <= 2 * table.slots.size()) rebuildIndex(table);
+// Stores a name that the table does not hold yet, in the first free bucket of the group where
+// its search ended.
+void addName(Tally& table, std::string_view name, Bucket key, const Probe& probe,
+             uint32_t freeBuckets) {
+  table.slots.push_back(TallySlot{TallyName(name), 1});
+  key.slot = static_cast<uint32_t>(table.slots.size());
+  if (!tallyindex::indexCovers(tallyindex::bucketsOf(table), table.slots.size())) {
+    rebuildIndex(table);
+  } else {
+    table.index[probe.group].buckets[std::countr_zero(freeBuckets)] = probe.tag | key.slot;
+  }
+  table.last = key;
+}
+
+}  // namespace
+
+void tallyindex::countName(Tally& table, std::string_view name, const Bucket& key) {
+  // A log repeats dates and channels in runs.
+  if (table.last.slot != 0 && sameName(table.last, key)) {
+    ++table.slots[table.last.slot - 1].count;
+    return;
+  }
+  if (!indexCovers(bucketsOf(table), table.slots.size())) rebuildIndex(table);
   Probe probe = probeOf(key, table.index.size());
   // Nothing is ever removed, so a name lies in the first group, from its own on, that had a
   // free bucket when it came; a group with a free bucket ends the search.
@@ -75,22 +96,15 @@ void tallyindex::searchName(Tally& table, std::string_view name, const Bucket& k
     const Tally::BucketGroup& group = table.index[probe.group];
     for (uint32_t tagged = taggedBuckets(group, probe); tagged != 0; tagged &= tagged - 1) {
       const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
-      if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
+      if (sameName(table.slots[slotNumber - 1].name, key)) {
+        ++table.slots[slotNumber - 1].count;
+        table.last = key;
+        table.last.slot = slotNumber;
+        return;
+      }
     }
     if (const uint32_t free = freeBuckets(group)) return addName(table, name, key, probe, free);
   }
-}
-
-void tallyindex::addName(Tally& table, std::string_view name, Bucket key, const Probe& probe,
-                         uint32_t freeBuckets) {
-  table.slots.push_back(TallySlot{TallyName(name), 1});
-  key.slot = static_cast<uint32_t>(table.slots.size());
-  if (bucketsOf(table) <= 2 * table.slots.size()) {
-    rebuildIndex(table);
-  } else {
-    table.index[probe.group].buckets[std::countr_zero(freeBuckets)] = probe.tag | key.slot;
-  }
-  table.last = key;
 }
 
 void clearTallies(LogTallies& tallies) {
@@ -121,7 +135,8 @@ uint32_t leadingBytes(const TallyName& name) {
 
 // Slots 1 to CallCount of CallTally into SortedCallTally. Many calls are copied in the order of
 // their first two bytes (a counting sort): each goes straight to its place, which the sort in
-// place does slowest, and the sort then finds those bytes in order.
+// place does slowest, and the sort then finds those bytes in order. 7 to 11 ms of the 100 ms
+// that a million calls take (bench/kvlog-many-calls).
 void copyCallsForSorting(LogTallies& tallies) {
   const std::vector<TallySlot>& from = tallies.CallTally.slots;
   const uint32_t calls = tallies.CallCount;

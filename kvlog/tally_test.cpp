@@ -224,8 +224,8 @@ TEST_F(TallyTest, AFullGroupRunsOverIntoTheNext) {
 
 #if defined(__SSE2__)
 // The index takes the SSE2 forms here, and the portable ones only on the ARM builds: the two
-// agree on the groups of a grown index, under every name's probe, and on random groups for
-// both shapes of tag (an index of up to 2^16 buckets and a larger one).
+// agree on the groups of a grown index, under every name's probe, and on random groups under
+// the tags of a small index and of ones of 2^16 and 2^17 buckets.
 void expectBucketFormsAgree(const Tally::BucketGroup& group, const tallyindex::Probe& probe) {
   ASSERT_EQ(tallyindex::taggedBucketsPortable(group, probe),
             tallyindex::taggedBucketsSse2(group, probe))
