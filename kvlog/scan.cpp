@@ -28,7 +28,7 @@ constexpr uint32_t kSuspectLimit = 6;
 
 // Calls wait 32 lines before they are counted: the index group of each is asked for as
 // its line is read, so that memory fetches several at once, since the call index outgrows the
-// nearest cache. They are counted in the log's order all the same. 3 ms of the 18 ms load.
+// nearest cache. They are counted in the log's order all the same: 3 to 4 ms of the 18 ms load.
 class CallQueue {
  public:
   explicit CallQueue(tallyindex::Counter& counter) : counter_(counter) {}
