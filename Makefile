@@ -77,5 +77,11 @@ screenshots: test-configure
 	$(TEST_BUILD)/bin/screenshots . docs/screenshots
 	KVDIR=examples/kv $(TEST_BUILD)/bin/kvlog-report dates | tools/activity-plot >docs/screenshots/kvlog-activity.svg
 
+# Every tracked C++ file against .clang-format, changing none (make format-check).
+.PHONY: format-check
+format-check:
+	@tools/install-deps format
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 clean:
 	rm -rf $(BUILD)

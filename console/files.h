@@ -127,8 +127,8 @@ class LineReader {
 namespace lineends {
 constexpr char kEndOfFileMark = 26;
 
-// Bit i set where byte i of the 64 at p is a code up to 26: sixteen bytes at a time where SSE2
-// is there, the portable form a byte at a time elsewhere (the ARM builds).
+// Bit i set where byte i of the 64 at p is a code up to 26. The portable form, a byte at a
+// time, is what the ARM builds run; candidates takes the SSE2 form where the processor has it.
 inline uint64_t candidatesPortable(const char* p) {
   uint64_t bits = 0;
   for (std::size_t i = 0; i < 64; ++i)
@@ -136,9 +136,9 @@ inline uint64_t candidatesPortable(const char* p) {
   return bits;
 }
 
-inline uint64_t candidates(const char* p) {
 #if defined(__SSE2__)
-  // A byte minus 26, held at zero, is zero for those codes alone.
+// Sixteen bytes at a time: a byte minus 26, held at zero, is zero for those codes alone.
+inline uint64_t candidatesSse2(const char* p) {
   const __m128i limit = _mm_set1_epi8(kEndOfFileMark);
   const auto sixteen = [&](int k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
@@ -146,6 +146,12 @@ inline uint64_t candidates(const char* p) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(low))) << (16 * k);
   };
   return sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);
+}
+#endif
+
+inline uint64_t candidates(const char* p) {
+#if defined(__SSE2__)
+  return candidatesSse2(p);
 #else
   return candidatesPortable(p);
 #endif

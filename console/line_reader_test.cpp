@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,11 @@ struct LineCase {
   Lines lines;
 };
 
-TEST(LineReader, LineEnds) {
+// Each line end form and code 26, with long lines cut.
+std::vector<LineCase> lineEndCases() {
   const std::string long300(300, 'x');
   const std::string long255(255, 'x');
-  static const LineCase cases[] = {
+  return {
       {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
       {"lone CR", "ab\rcd\r", {"ab", "cd"}},
       {"lone LF", "ab\ncd\n", {"ab", "cd"}},
@@ -70,9 +72,12 @@ TEST(LineReader, LineEnds) {
                  "b\n",
        {long255}},
   };
+}
+
+TEST(LineReader, LineEnds) {
   // Each case read whole and in pieces, so that every line end meets a buffer boundary.
   for (std::size_t limit : {0, 1, 2, 3, 7, 20}) {
-    for (const LineCase& c : cases) {
+    for (const LineCase& c : lineEndCases()) {
       EXPECT_EQ(readLines(c.data, limit), c.lines) << c.name << ", reads of " << limit;
     }
   }
@@ -174,6 +179,53 @@ TEST(LineReader, EndsAtTheEdgesOfBlocksAndReads) {
     fs.close(h);
   }
 }
+
+// A CR LF whose LF ends a block has the next block searched from its first byte, and one whose
+// LF starts a block has that bit taken off: every line end form, at every place about a
+// block's last bytes, followed by one more line end that could be lost or taken twice.
+TEST(LineReader, LineEndsSweptOverABlockEdge) {
+  for (const std::string end : {"\r\n", "\r", "\n"}) {
+    // The first line of a read goes another way, so the swept line comes second, from offset
+    // 2: lengths 58 to 66 put its end from the block's sixty-first byte to the next block's.
+    for (std::size_t n = 58; n <= 66; ++n) {
+      const std::string line(n, 'a');
+      const std::string data = "x\n" + line + end + end + "z" + end;
+      const Lines expected = {"x", line, "", "z"};
+      for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{63}})
+        EXPECT_EQ(readLines(data, limit), expected) << n << " and " << end.size() << "-byte ends";
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// The reader takes the SSE2 form here, and the portable one only on the ARM builds: the two
+// agree on the cases above, on every byte value at every place of a block and on random
+// blocks, rich in low codes.
+TEST(LineEndCandidates, PortableFormAgreesWithSse2) {
+  std::vector<std::string> inputs;
+  for (const LineCase& c : lineEndCases()) inputs.push_back(c.data);
+  for (int code = 0; code < 256; ++code) {
+    std::string block(64 + 63, 'a');
+    for (std::size_t at = 0; at < block.size(); at += 9) block[at] = static_cast<char>(code);
+    inputs.push_back(block);
+  }
+  std::mt19937 random(25);
+  for (int i = 0; i < 200; ++i) {
+    std::string block(64 + 63, ' ');
+    const int top = i % 2 == 0 ? 40 : 256;
+    for (char& c : block) c = static_cast<char>(random() % top);
+    inputs.push_back(block);
+  }
+  for (std::string data : inputs) {
+    data.resize(data.size() + 64, ' ');
+    for (std::size_t at = 0; at + 64 <= data.size(); ++at) {
+      ASSERT_EQ(lineends::candidatesPortable(data.data() + at),
+                lineends::candidatesSse2(data.data() + at))
+          << "at " << at << " of " << data.size();
+    }
+  }
+}
+#endif
 
 TEST(LineReader, CrAtTheEndOfTheBufferAndLfAtTheStartOfTheNext) {
   // The reader's buffer is 64 KiB: the CR of line 2 is its last byte, the LF the next one.

@@ -71,19 +71,24 @@ constexpr int kSearchCallSlots = 30;
 constexpr std::size_t kLogLineMax = 255;
 constexpr std::size_t kPathMax = 255;
 
-// Everything the program keeps for the whole run.
-struct State {
+// What a scan of a log fills and the call sort reads: the tallies and the line counts.
+// kvlog's state is one; kvlog-report keeps its own.
+struct LogTallies {
   Tally CallTally{6};
   std::vector<TallySlot> SortedCallTally;  // slots 1 to CallCount
   Tally DateTally{10};
   Tally FrequencyTally{7};
-  std::array<std::string, kSearchCallSlots> SearchCallList;  // empty string: free slot
-
-  uint32_t ArgumentCount = 0;
   uint32_t TotalLines = 0;
   uint32_t SuspectLines = 0;
   uint8_t ProgressCount = 0;
   uint32_t CallCount = 0;
+};
+
+// Everything the program keeps for the whole run.
+struct State : LogTallies {
+  std::array<std::string, kSearchCallSlots> SearchCallList;  // empty string: free slot
+
+  uint32_t ArgumentCount = 0;
 
   std::string DefaultLogPath;
   std::string ChosenLogPath;
@@ -107,7 +112,8 @@ struct State {
   std::vector<std::string> Arguments;
 };
 
-// The one state of the running program.
+// The one state of the running program (kvlog's own: the logic above takes its tables as
+// parameters).
 extern State kv;
 
 // The program: command words in, exit code out. It runs the start-up (startup.h), which ends

@@ -99,7 +99,7 @@ void readLog(std::string& path, LoadForm form) {
   con::writeLineEnd();
   readWholeKey();  // any key goes on
 
-  prepareSortedCalls();
+  prepareSortedCalls(kv);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void loadLog(std::string& path, FromMenu) {
 }
 
 void scanLog() {
-  const ScanOutcome outcome = scanLines(con::fileSystem(), kv.LogFile, [] {
+  const ScanOutcome outcome = scanLines(con::fileSystem(), kv.LogFile, kv, [] {
     con::brightOn();
     con::writeChar(kProgressMark);
     con::normalAttr();
@@ -149,7 +149,7 @@ void chooseLogFile() {
   kv.TotalLines = 0;
   kv.ProgressCount = 0;
   kv.UsingChosenLog = true;
-  clearTallies();
+  clearTallies(kv);
   con::clearWindow();
   loadLog(kv.ChosenLogPath, FromMenu{});
 }

@@ -118,14 +118,37 @@ inline std::size_t callLengthOf(uint32_t dashes, uint32_t blanks) {
 
 }  // namespace linefields
 
-[[gnu::always_inline]] inline bool wideFields(std::string_view line, WideFields& f) {
-  using namespace linefields;
-  const char* p = line.data();
+namespace linefields {
+
+// What wideFields sets once the first blank and the call's length are found.
+[[gnu::always_inline]] inline void finishWide(std::string_view line, std::size_t blank,
+                                              std::size_t callLength, WideFields& f) {
+  f.entry = isEntry(line);
   // The frequency is as long as the column of the line's first blank: 9 in the usual form,
   // giving 43-49.
+  f.frequencyLength = static_cast<uint8_t>(std::min<std::size_t>(blank + 1, 7));
+  f.callLength = static_cast<uint8_t>(callLength);
+}
+
+// wideFields a word at a time, what the ARM builds run.
+[[gnu::always_inline]] inline bool wideFieldsPortable(std::string_view line, WideFields& f) {
+  const char* p = line.data();
   std::size_t blank;
+  if (const uint64_t m = bytesEqual(load64(p), ' ')) {
+    blank = firstByte(m, 0);
+  } else if (const uint64_t m8 = bytesEqual(load64(p + 8), ' ')) {
+    blank = 8 + firstByte(m8, 0);
+  } else {
+    return false;
+  }
+  finishWide(line, blank, callLength(load64(p + 50)), f);
+  return true;
+}
+
 #if defined(__SSE2__)
-  // Columns 1-16 and 43-58 in two loads, the blanks and the "-" of the call among them.
+// Columns 1-16 and 43-58 in two loads, the blanks and the "-" of the call among them.
+[[gnu::always_inline]] inline bool wideFieldsSse2(std::string_view line, WideFields& f) {
+  const char* p = line.data();
   const __m128i blanks = _mm_set1_epi8(' ');
   const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 42));
@@ -134,22 +157,20 @@ inline std::size_t callLengthOf(uint32_t dashes, uint32_t blanks) {
   };
   const uint32_t headBlanks = bits(head, blanks);
   if (headBlanks == 0) return false;
-  blank = static_cast<std::size_t>(std::countr_zero(headBlanks));
-  f.callLength = static_cast<uint8_t>(
-      callLengthOf(bits(tail, _mm_set1_epi8('-')) >> 8, bits(tail, blanks) >> 8));
-#else
-  if (const uint64_t m = bytesEqual(load64(p), ' ')) {
-    blank = firstByte(m, 0);
-  } else if (const uint64_t m8 = bytesEqual(load64(p + 8), ' ')) {
-    blank = 8 + firstByte(m8, 0);
-  } else {
-    return false;
-  }
-  f.callLength = static_cast<uint8_t>(callLength(load64(p + 50)));
-#endif
-  f.entry = isEntry(line);
-  f.frequencyLength = static_cast<uint8_t>(std::min<std::size_t>(blank + 1, 7));
+  finishWide(line, static_cast<std::size_t>(std::countr_zero(headBlanks)),
+             callLengthOf(bits(tail, _mm_set1_epi8('-')) >> 8, bits(tail, blanks) >> 8), f);
   return true;
+}
+#endif
+
+}  // namespace linefields
+
+[[gnu::always_inline]] inline bool wideFields(std::string_view line, WideFields& f) {
+#if defined(__SSE2__)
+  return linefields::wideFieldsSse2(line, f);
+#else
+  return linefields::wideFieldsPortable(line, f);
+#endif
 }
 
 [[gnu::always_inline]] inline LineFields lineFields(std::string_view line) {

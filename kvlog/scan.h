@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "console/files.h"
+#include "kvlog/kvlog.h"
 
 namespace kvlog {
 
@@ -13,11 +14,11 @@ struct ScanOutcome {
   int readError = 0;      // the read failure that ended the log early, or 0
 };
 
-// Reads the open log from where it stands: sets SuspectLines to 0, then for each line counts
-// TotalLines and ProgressCount, calls progressMark when ProgressCount reaches 30 (and sets it
-// to 0), and tallies the entry's call, date and frequency. Stops after the seventh suspect
-// line. The caller closes the log.
-ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file,
+// Reads the open log from where it stands into tallies: sets SuspectLines to 0, then for each
+// line counts TotalLines and ProgressCount, calls progressMark when ProgressCount reaches 30
+// (and sets it to 0), and tallies the entry's call, date and frequency. Stops after the
+// seventh suspect line. The caller closes the log.
+ScanOutcome scanLines(con::FileSystem& fs, con::FileHandle file, LogTallies& tallies,
                       const std::function<void()>& progressMark);
 
 }  // namespace kvlog

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,16 +29,17 @@ std::string withBlankAt(std::string line, std::size_t column) {
   return line;
 }
 
-TEST(LineFields, EntriesAndTheirFields) {
-  struct Case {
-    const char* what;
-    std::string line;
-    bool entry, suspect;
-    const char* call;
-    const char* date;
-    const char* frequency;
-  };
-  const Case cases[] = {
+struct LineFieldCase {
+  const char* what;
+  std::string line;
+  bool entry, suspect;
+  const char* call;
+  const char* date;
+  const char* frequency;
+};
+
+std::vector<LineFieldCase> lineFieldCases() {
+  return {
       {"month/day/year", entryLine("12/31/91"), true, false, "PA3ABC", "12/31/91", "144.650"},
       {"day.month.year", entryLine("31.12.91"), true, false, "PA3ABC", "31.12.91", "144.650"},
       {"first '.' before column 3", entryLine("1.2/3/91"), false, false, "PA3ABC", "1.2/3/91",
@@ -92,13 +95,52 @@ TEST(LineFields, EntriesAndTheirFields) {
        "xxxxxxxx", ""},
       {"short, first '-' before 16", "12-31-91 23:58 - 00:12", false, true, "", "12-31-91", ""},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(LineFields, EntriesAndTheirFields) {
+  for (const LineFieldCase& c : lineFieldCases()) {
     const LineFields f = lineFields(c.line);
     EXPECT_EQ(f.entry, c.entry) << c.what;
     EXPECT_EQ(f.suspect, c.suspect) << c.what;
     EXPECT_EQ(f.call, c.call) << c.what;
     EXPECT_EQ(f.date, c.date) << c.what;
     EXPECT_EQ(f.frequency, c.frequency) << c.what;
+  }
+}
+
+// The fields of a line of 58 characters or more found a word at a time (the portable form,
+// which the ARM builds run) and sixteen bytes at a time (SSE2), as the line rules give them.
+void expectWideFieldsAsTheRules(std::string_view line) {
+  const LineFields rules = lineFields(line);
+  const bool blankInHead = line.find(' ') < 16;
+  using Form = bool (*)(std::string_view, WideFields&);
+  std::vector<std::pair<const char*, Form>> forms = {{"portable", linefields::wideFieldsPortable}};
+#if defined(__SSE2__)
+  forms.push_back({"SSE2", linefields::wideFieldsSse2});
+#endif
+  for (const auto& [name, form] : forms) {
+    WideFields w;
+    ASSERT_EQ(form(line, w), blankInHead) << name << ": " << line;
+    if (!blankInHead) continue;
+    EXPECT_EQ(w.entry, rules.entry) << name << ": " << line;
+    EXPECT_EQ(w.callLength, rules.call.size()) << name << ": " << line;
+    EXPECT_EQ(w.frequencyLength, rules.frequency.size()) << name << ": " << line;
+  }
+}
+
+TEST(LineFields, WideFormsAgreeWithTheRules) {
+  for (const LineFieldCase& c : lineFieldCases()) {
+    if (c.line.size() >= 58) expectWideFieldsAsTheRules(c.line);
+  }
+  // Random lines of the characters that decide the fields.
+  std::mt19937 random(25);
+  const std::string_view alphabet = "  --/..A1";
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(58 + random() % 30, 'x');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    // Now and then no blank among the first 16, which leaves the line to the rules.
+    if (i % 8 == 0) std::replace(line.begin(), line.begin() + 16, ' ', 'x');
+    expectWideFieldsAsTheRules(line);
   }
 }
 

@@ -11,8 +11,8 @@
 #include "console/testing/expect.h"
 #include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
-#include "kvlog/test_fixtures.h"
 #include "kvlog/menu.h"
+#include "kvlog/test_fixtures.h"
 
 namespace kvlog {
 namespace {

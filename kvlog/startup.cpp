@@ -101,7 +101,7 @@ void startUp() {
   con::clearWindow();
   setCursorVisible(0);
   kv.ProgressCount = 0;
-  clearTallies();
+  clearTallies(kv);
 
   const std::string kvdir = kvdirOf(con::environment("KVDIR"));
   if (kvdir.empty()) {

@@ -4,6 +4,7 @@
 // that is how a slot's TallyName lies in memory.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -145,68 +146,73 @@ inline Probe probeOf(const Tally::Bucket& key, std::size_t groups) {
 
 // The buckets of a group that carry the tag, and those that are free, as bit masks; without a
 // branch on any bucket, so that only the outcome decides the way on and the next line's search
-// need not wait for this one's memory.
-[[gnu::always_inline]] inline uint32_t taggedBuckets(const Tally::BucketGroup& group,
-                                                     const Probe& probe) {
-#if defined(__SSE2__)
-  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
-  const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
-  if (probe.slotMask <= 0xFFFF) {
-    // In an index of up to 2^16 buckets the upper half of a bucket is all tag: the halves are
-    // compared alone, and the saturating packs keep the upper half's answer of each bucket.
-    const auto four = [&](int i) { return _mm_cmpeq_epi16(_mm_load_si128(q + i), tag); };
-    return static_cast<uint32_t>(_mm_movemask_epi8(
-        _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
-  }
-  const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
-  const auto four = [&](int i) {
-    return _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(q + i), tagBits), tag);
-  };
-  static_assert(kGroupBuckets == 16);
-  return static_cast<uint32_t>(_mm_movemask_epi8(
-      _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
-#else
+// need not wait for this one's memory. The portable forms are what the ARM builds run.
+inline uint32_t taggedBucketsPortable(const Tally::BucketGroup& group, const Probe& probe) {
   uint32_t tagged = 0;
   for (std::size_t i = 0; i < kGroupBuckets; ++i)
     tagged |= static_cast<uint32_t>((group.buckets[i] & ~probe.slotMask) == probe.tag) << i;
   return tagged;
+}
+
+inline uint32_t freeBucketsPortable(const Tally::BucketGroup& group) {
+  uint32_t free = 0;
+  for (std::size_t i = 0; i < kGroupBuckets; ++i)
+    free |= static_cast<uint32_t>(group.buckets[i] == 0) << i;
+  return free;
+}
+
+#if defined(__SSE2__)
+static_assert(kGroupBuckets == 16);
+
+// Sixteen compares of four buckets each, packed to one bit a bucket.
+template <class Compare>
+[[gnu::always_inline]] inline uint32_t bucketMask(const Tally::BucketGroup& group, Compare four) {
+  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
+      _mm_packs_epi32(four(q[0]), four(q[1])), _mm_packs_epi32(four(q[2]), four(q[3])))));
+}
+
+[[gnu::always_inline]] inline uint32_t taggedBucketsSse2(const Tally::BucketGroup& group,
+                                                         const Probe& probe) {
+  const __m128i tag = _mm_set1_epi32(static_cast<int>(probe.tag));
+  const __m128i tagBits = _mm_set1_epi32(static_cast<int>(~probe.slotMask));
+  return bucketMask(group,
+                    [&](__m128i v) { return _mm_cmpeq_epi32(_mm_and_si128(v, tagBits), tag); });
+}
+
+inline uint32_t freeBucketsSse2(const Tally::BucketGroup& group) {
+  return bucketMask(group, [](__m128i v) { return _mm_cmpeq_epi32(v, _mm_setzero_si128()); });
+}
+#endif
+
+[[gnu::always_inline]] inline uint32_t taggedBuckets(const Tally::BucketGroup& group,
+                                                     const Probe& probe) {
+#if defined(__SSE2__)
+  return taggedBucketsSse2(group, probe);
+#else
+  return taggedBucketsPortable(group, probe);
 #endif
 }
 
 inline uint32_t freeBuckets(const Tally::BucketGroup& group) {
 #if defined(__SSE2__)
-  const auto* q = reinterpret_cast<const __m128i*>(group.buckets);
-  const auto four = [&](int i) {
-    return _mm_cmpeq_epi32(_mm_load_si128(q + i), _mm_setzero_si128());
-  };
-  return static_cast<uint32_t>(_mm_movemask_epi8(
-      _mm_packs_epi16(_mm_packs_epi32(four(0), four(1)), _mm_packs_epi32(four(2), four(3)))));
+  return freeBucketsSse2(group);
 #else
-  uint32_t free = 0;
-  for (std::size_t i = 0; i < kGroupBuckets; ++i)
-    free |= static_cast<uint32_t>(group.buckets[i] == 0) << i;
-  return free;
+  return freeBucketsPortable(group);
 #endif
 }
 
-// Builds the index afresh from the slots, with room for one more.
-void rebuildIndex(Tally& table);
-
-// Stores a name that the table does not hold yet, in the first free bucket of the group where
-// its search ended.
-void addName(Tally& table, std::string_view name, Tally::Bucket key, const Probe& probe,
-             uint32_t freeBuckets);
-
-// The whole search for name from its own group on, which counts or stores it: for an index to
-// be rebuilt, a tag that two names share, or a group that ran over into the next.
-void searchName(Tally& table, std::string_view name, const Tally::Bucket& key);
-
-// One more for slot slotNumber, which holds key.
-inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumber) {
-  ++table.slots[slotNumber - 1].count;
-  table.last = key;
-  table.last.slot = slotNumber;
+// An index covers a table's slots while it has more than twice as many buckets: a group then
+// seldom fills, and a slot's position + 1 fits in the bits below the tag (see hashOf).
+inline bool indexCovers(std::size_t buckets, std::size_t slots) {
+  return buckets > 2 * slots;
 }
+
+// Counts name (non-empty, at most the table's maximum length), packed as key: the value counted
+// last, or the slot that holds it from its own group on, or a new slot. The general way, for
+// tallyValue and for what a Counter does not find at once; an index that does not cover the
+// slots (none yet, or dropped after the load) is built afresh first.
+void countName(Tally& table, std::string_view name, const Tally::Bucket& key);
 
 // The number of the slot that holds key, found through the first bucket of its group under its
 // tag, or 0: the one look that finds nearly every name.
@@ -221,41 +227,17 @@ inline void countSlot(Tally& table, const Tally::Bucket& key, uint32_t slotNumbe
   return 0;
 }
 
-// Counts name (non-empty, at most the table's maximum length), packed as key. Inline into
-// the scan, what nearly every line needs: the value counted last, or a name that its own group
-// holds under its tag or has a free bucket for.
-[[gnu::always_inline]] inline void countName(Tally& table, std::string_view name,
-                                             const Tally::Bucket& key) {
-  if (table.last.slot != 0 && sameName(table.last, key)) {
-    ++table.slots[table.last.slot - 1].count;
-    return;
-  }
-  if (bucketsOf(table) > 2 * table.slots.size()) [[likely]] {
-    const Probe probe = probeOf(key, table.index.size());
-    const Tally::BucketGroup& group = table.index[probe.group];
-    if (const uint32_t tagged = taggedBuckets(group, probe)) {
-      const uint32_t slotNumber = group.buckets[std::countr_zero(tagged)] & probe.slotMask;
-      if (sameName(table.slots[slotNumber - 1].name, key)) return countSlot(table, key, slotNumber);
-    } else if (const uint32_t free = freeBuckets(group)) {
-      return addName(table, name, key, probe, free);
-    }
-  }
-  searchName(table, name, key);
-}
-
-// Counting into one table for the length of a scan: the table's arrays and what its index's
-// size decides kept at hand, and taken again whenever the general way (countName) may have
-// grown them. A name found through its group's first bucket under its tag is counted here.
-// A small table (the channels of a log) has a memo besides, a name and its slot in a place
-// of their own: one look finds nearly every name, where a group's buckets would take a dozen
-// steps. A place keeps its own count of what it found, added to the slot when the place takes
-// another name and when the counter is let go: its address follows from the name alone, so the
-// count need not wait for the memo's answer.
+// Counting into one table for the length of a scan, in front of countName: the table's arrays
+// and what its index's size decides kept in registers (the counts' stores cannot be taken to
+// change them), and taken again whenever countName may have grown them. A name found through
+// its group's first bucket under its tag is counted here.
 class Counter {
  public:
   explicit Counter(Tally& table) : table_(table) { take(); }
-  std::size_t maxName() const { return table_.maxName; }
+  // The longest name the table keeps.
+  std::size_t maxName() const { return std::min(table_.maxName, kTallyNameMax); }
 
+  // Counts name, packed as key.
   [[gnu::always_inline]] void count(std::string_view name, const Tally::Bucket& key) {
     if (memo_ != nullptr) {
       const std::size_t place = memoPlace(key);
@@ -267,7 +249,8 @@ class Counter {
       settlePlace(place);
       return countInGroup(name, key, probeWith(key, shape_), remembered);
     }
-    // No value counted yet leaves the length, and so every name, out of last_.
+    // A log repeats dates in runs, so the value counted last is tried first: 2 ms of the 18 ms
+    // load. No value counted yet leaves the length, and so every name, out of last_.
     if (sameName(last_, key)) {
       ++slots_[last_.slot - 1].count;
       return;
@@ -280,28 +263,22 @@ class Counter {
     if (indexed_) __builtin_prefetch(&index_[probeFrom(hash, shape_).group]);
   }
 
-  // count for a name whose hash was worked out before (for the prefetch), the last value left
-  // out: what comes this way seldom comes twice in a row.
-  [[gnu::always_inline]] void countHashed(std::string_view name, const Tally::Bucket& key,
-                                          uint64_t hash) {
-    if (memo_ != nullptr) return count(name, key);
-    countInGroup(name, key, probeFrom(hash, shape_), last_);
-  }
-
   // A name waiting for countQueued: its key and the hash its prefetch took.
   struct Queued {
     Tally::Bucket key;
     uint64_t hash;
   };
 
-  // countHashed for each of n names in turn, with the index's shape, arrays and the last
-  // value held in registers: the stores of the counts cannot then make them be read again.
+  // count for each of n names in turn, whose groups were asked for (prefetch) as they were
+  // queued; the last value is left out, since what comes this way (the calls) seldom comes
+  // twice in a row. The index's shape, arrays and the last slot are held in local variables,
+  // which the stores of the counts cannot be taken to change: 1.5 ms of the 17 ms load.
   void countQueued(const Queued* queued, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
       if (memo_ != nullptr || !indexed_) {
         const Queued& q = queued[i++];
-        countHashed(nameOf(q.key), q.key, q.hash);
+        count(nameOf(q.key), q.key);
         continue;
       }
       const Tally::BucketGroup* const index = index_;
@@ -325,13 +302,6 @@ class Counter {
     }
   }
 
-  // A value of any length, cut to the table's maximum as tallyValue does.
-  void countCut(std::string_view value) {
-    table_.last = last_;
-    tallyValue(table_, value);
-    take();
-  }
-
   // The table's own last value is the counter's when it is let go, and its counts are whole.
   ~Counter() {
     table_.last = last_;
@@ -341,8 +311,10 @@ class Counter {
   Counter& operator=(const Counter&) = delete;
 
  private:
-  // Tables of up to kMemoSlots names have a memo of 2^kMemoBits places (16 KiB), so that two
-  // names seldom share one.
+  // A small table (the channels of a log: 64 names or fewer) has a memo of 2^kMemoBits places
+  // (16 KiB, so that two names seldom share one), a name and its slot in a place of their own:
+  // one look finds nearly every name, where a group's buckets take a dozen steps: 2.3 to 3.6 ms
+  // of the 18 ms load (bench/kvlog-load).
   static constexpr std::size_t kMemoSlots = 64;
   static constexpr int kMemoBits = 10;
 
@@ -378,7 +350,7 @@ class Counter {
     countElsewhere(name, key);
   }
 
-  // The general way, out of the scan's loop so that its registers serve the usual line.
+  // countName, out of the scan's loop so that its registers serve the usual line.
   [[gnu::noinline]] void countElsewhere(std::string_view name, Tally::Bucket key) {
     table_.last = last_;
     countName(table_, name, key);
@@ -391,7 +363,9 @@ class Counter {
     }
   }
 
-  // A memo place's count into its slot.
+  // A memo place keeps its own count of the name it holds, added to the slot when the place
+  // takes another name and when the counter is let go: the count's address then follows from
+  // the name alone, and need not wait for the memo's answer: 0.3 ms of the load.
   void settlePlace(std::size_t place) {
     if (const uint32_t n = std::exchange(memoCounts_[place], 0))
       table_.slots[memo_[place].slot - 1].count += n;
@@ -405,7 +379,7 @@ class Counter {
   void take() {
     slots_ = table_.slots.data();
     index_ = table_.index.data();
-    indexed_ = bucketsOf(table_) > 2 * table_.slots.size();
+    indexed_ = indexCovers(bucketsOf(table_), table_.slots.size());
     if (indexed_) shape_ = shapeOf(table_.index.size());
     last_ = table_.last;
     if (table_.slots.size() <= kMemoSlots) {

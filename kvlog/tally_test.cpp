@@ -25,7 +25,7 @@ class TallyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kv = State{};
-    clearTallies();
+    clearTallies(kv);
   }
 };
 
@@ -85,8 +85,8 @@ TEST_F(TallyTest, ClearEmptiesTalliesButNotTheSearchCalls) {
   tallyValue(kv.CallTally, "PA3X");
   tallyValue(kv.DateTally, "01/02/92");
   tallyValue(kv.FrequencyTally, "144.650");
-  prepareSortedCalls();
-  clearTallies();
+  prepareSortedCalls(kv);
+  clearTallies(kv);
   EXPECT_TRUE(kv.CallTally.slots.empty());
   EXPECT_TRUE(kv.DateTally.slots.empty());
   EXPECT_TRUE(kv.FrequencyTally.slots.empty());
@@ -114,12 +114,12 @@ TEST_F(TallyTest, SortedCallsFollowTheNameOrder) {
       {"codes above 127 come last", {"\x80X", "zz", "A"}, {"A", "zz", "\x80X"}},
   };
   for (const Case& c : cases) {
-    clearTallies();
+    clearTallies(kv);
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
       // Each call i gets count i + 1, so that a count that lost its name shows.
       for (std::size_t n = 0; n <= i; ++n) tallyValue(kv.CallTally, c.calls[i]);
     }
-    prepareSortedCalls();
+    prepareSortedCalls(kv);
     EXPECT_EQ(kv.CallCount, c.calls.size()) << c.what;
     std::vector<std::pair<std::string, uint32_t>> expected;
     for (const std::string& name : c.sorted) {
@@ -157,9 +157,9 @@ TEST_F(TallyTest, LargeSortsInAnyOrder) {
   middleHigh.insert(middleHigh.begin() + n / 4, rest.begin(), rest.end());
 
   for (const auto* order : {&ascending, &descending, &organPipe, &shuffled, &middleHigh}) {
-    clearTallies();
+    clearTallies(kv);
     for (const std::string& name : *order) tallyValue(kv.CallTally, name);
-    prepareSortedCalls();
+    prepareSortedCalls(kv);
     ASSERT_EQ(kv.SortedCallTally.size(), order->size());
     std::vector<std::string> expected = *order;
     std::sort(expected.begin(), expected.end());
@@ -183,7 +183,7 @@ TEST_F(TallyTest, ManyMixedNamesSortInNameOrder) {
     if (seen.insert(name).second) names.push_back(name);
   }
   for (const std::string& name : names) tallyValue(kv.CallTally, name);
-  prepareSortedCalls();
+  prepareSortedCalls(kv);
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(kv.SortedCallTally.size(), expected.size());
@@ -194,7 +194,7 @@ TEST_F(TallyTest, ManyMixedNamesSortInNameOrder) {
 // The index is let go after the sort; counting afterwards finds the old slots again.
 TEST_F(TallyTest, CountingGoesOnAfterTheSort) {
   for (const char* name : {"PA3X", "ON4AB", "PA3X"}) tallyValue(kv.CallTally, name);
-  prepareSortedCalls();
+  prepareSortedCalls(kv);
   for (const char* name : {"ON4AB", "DL1ABC", "PA3X"}) tallyValue(kv.CallTally, name);
   EXPECT_EQ(contents(kv.CallTally.slots), (std::vector<std::pair<std::string, uint32_t>>{
                                               {"PA3X", 3}, {"ON4AB", 2}, {"DL1ABC", 1}}));
@@ -221,6 +221,64 @@ TEST_F(TallyTest, AFullGroupRunsOverIntoTheNext) {
     EXPECT_EQ(table.slots[i].count, 2u) << names[i];
   }
 }
+
+#if defined(__SSE2__)
+// The index takes the SSE2 forms here, and the portable ones only on the ARM builds: the two
+// agree on the groups of a grown index, under every name's probe, and on random groups under
+// the tags of a small index and of ones of 2^16 and 2^17 buckets.
+void expectBucketFormsAgree(const Tally::BucketGroup& group, const tallyindex::Probe& probe) {
+  ASSERT_EQ(tallyindex::taggedBucketsPortable(group, probe),
+            tallyindex::taggedBucketsSse2(group, probe))
+      << std::hex << probe.tag << " " << probe.slotMask;
+  ASSERT_EQ(tallyindex::freeBucketsPortable(group), tallyindex::freeBucketsSse2(group));
+}
+
+TEST_F(TallyTest, PortableBucketFormsAgreeWithSse2) {
+  Tally table(6);
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("K" + std::to_string(i * 7));
+  for (const std::string& name : names) tallyValue(table, name);
+  // Each name's probe on its own group and the next, and a few names' on every group.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const tallyindex::Probe probe =
+        tallyindex::probeOf(tallyindex::packName(names[i]), table.index.size());
+    if (i < 16) {
+      for (const Tally::BucketGroup& group : table.index) expectBucketFormsAgree(group, probe);
+    }
+    expectBucketFormsAgree(table.index[probe.group], probe);
+    expectBucketFormsAgree(table.index[(probe.group + 1) % table.index.size()], probe);
+  }
+  std::mt19937 random(25);
+  for (std::size_t groups : {std::size_t{4}, std::size_t{1} << 12, std::size_t{1} << 13}) {
+    const tallyindex::IndexShape shape = tallyindex::shapeOf(groups);
+    for (int i = 0; i < 2000; ++i) {
+      const uint64_t hash = (uint64_t{random()} << 32) | random();
+      const tallyindex::Probe probe = tallyindex::probeFrom(hash, shape);
+      Tally::BucketGroup group;
+      // Free buckets, the probe's tag, another tag, and tags that differ in one bit of either
+      // half.
+      for (uint32_t& bucket : group.buckets) {
+        const uint32_t slot = 1 + random() % probe.slotMask;
+        switch (random() % 4) {
+          case 0:
+            bucket = 0;
+            break;
+          case 1:
+            bucket = probe.tag | slot;
+            break;
+          case 2:
+            bucket = ((random() | 0x80000000u) & ~probe.slotMask) | slot;
+            break;
+          default:
+            bucket = (probe.tag ^ (0x80000000u >> (1 + random() % 31))) | slot;
+            break;
+        }
+      }
+      expectBucketFormsAgree(group, probe);
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kvlog

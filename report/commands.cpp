@@ -36,9 +36,9 @@ void writeCalls(Output& out, Format format, const std::vector<kvlog::TallySlot>&
   for (const kvlog::TallySlot& slot : table) t.row({text(logText(slot.name)), number(slot.count)});
 }
 
-void writeDates(Output& out, Format format) {
+void writeDates(Output& out, Format format, const kvlog::LogTallies& tallies) {
   Table t(out, format, {"logged", "date", "count"});
-  for (const kvlog::TallySlot& slot : kvlog::kv.DateTally.slots) {
+  for (const kvlog::TallySlot& slot : tallies.DateTally.slots) {
     std::array<char, 5> buffer;
     const std::string_view dm = kvlog::search::dayMonth(slot.name, buffer);
     t.row({text(logText(slot.name)), text(isoDate(kvlog::search::rowPieces(slot.name, dm))),
@@ -46,10 +46,10 @@ void writeDates(Output& out, Format format) {
   }
 }
 
-void writeFrequencies(Output& out, Format format) {
+void writeFrequencies(Output& out, Format format, const kvlog::LogTallies& tallies) {
   Table t(out, format, {"frequency", "count", "share"});
-  const uint32_t connections = kvlog::connectionCount(kvlog::kv.TotalLines);
-  for (const kvlog::TallySlot& slot : kvlog::kv.FrequencyTally.slots) {
+  const uint32_t connections = kvlog::connectionCount(tallies.TotalLines);
+  for (const kvlog::TallySlot& slot : tallies.FrequencyTally.slots) {
     t.row({text(logText(slot.name)), number(slot.count),
            text(logText(kvlog::formatShare(slot.count, connections)))});
   }
@@ -70,8 +70,7 @@ std::string writeSearch(Output& out, Format format, const OpenedLog& log,
 }
 
 std::string writeSummary(Output& out, Format format, const OpenedLog& log,
-                         const std::optional<SearchRequest>& search) {
-  const kvlog::State& kv = kvlog::kv;
+                         const kvlog::LogTallies& kv, const std::optional<SearchRequest>& search) {
   const uint32_t connections = kvlog::connectionCount(kv.TotalLines);
   const auto days = static_cast<uint32_t>(kv.DateTally.slots.size());
   std::vector<std::pair<std::string_view, Value>> rows = {
@@ -101,25 +100,26 @@ std::string writeSummary(Output& out, Format format, const OpenedLog& log,
 
 }  // namespace
 
-std::string runCommand(const Request& r, const OpenedLog& log, Output& out) {
+std::string runCommand(const Request& r, const OpenedLog& log, kvlog::LogTallies& tallies,
+                       Output& out) {
   switch (r.command) {
     case Command::Calls:
-      writeCalls(out, r.format, kvlog::kv.CallTally.slots);
+      writeCalls(out, r.format, tallies.CallTally.slots);
       return {};
     case Command::Sorted:
-      kvlog::prepareSortedCalls();
-      writeCalls(out, r.format, kvlog::kv.SortedCallTally);
+      kvlog::prepareSortedCalls(tallies);
+      writeCalls(out, r.format, tallies.SortedCallTally);
       return {};
     case Command::Dates:
-      writeDates(out, r.format);
+      writeDates(out, r.format, tallies);
       return {};
     case Command::Frequencies:
-      writeFrequencies(out, r.format);
+      writeFrequencies(out, r.format, tallies);
       return {};
     case Command::Search:
       return writeSearch(out, r.format, log, *r.search);
     case Command::Summary:
-      return writeSummary(out, r.format, log, r.search);
+      return writeSummary(out, r.format, log, tallies, r.search);
   }
   return {};
 }

@@ -43,16 +43,15 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, Op
   return {};
 }
 
-std::string readTallies(OpenedLog& log) {
+std::string readTallies(OpenedLog& log, kvlog::LogTallies& tallies) {
   con::FileSystem& fs = *log.fs;
-  kvlog::kv = kvlog::State{};
-  const kvlog::ScanOutcome outcome = kvlog::scanLines(fs, log.handle, nullptr);
+  const kvlog::ScanOutcome outcome = kvlog::scanLines(fs, log.handle, tallies, nullptr);
   fs.close(log.handle);
   log.handle = -1;
   if (outcome.rejected) {
     return log.hostPath +
            ": this does not look like a valid logfile (the seventh suspect line is line " +
-           std::to_string(kvlog::kv.TotalLines) + ")";
+           std::to_string(tallies.TotalLines) + ")";
   }
   if (outcome.readError != 0)
     return "cannot read " + log.hostPath + ": " + errorText(outcome.readError);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "kvlog/kvlog.h"
 #include "kvlog/search_rows.h"
 #include "report/command_line.h"
 
@@ -26,7 +27,7 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, Op
 
 // The scan of the whole log into the tallies, as kvlog loads it, and its close; the problem,
 // or empty.
-std::string readTallies(OpenedLog& log);
+std::string readTallies(OpenedLog& log, kvlog::LogTallies& tallies);
 
 // The entries that the term matches, in the log's order, handed to row (when there is one);
 // the totals of the search in found and totalMinutes. The problem, or empty.

@@ -44,12 +44,13 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
   const Request& r = parsed.request;
 
   OpenedLog log;
+  kvlog::LogTallies tallies;
   std::string problem = openRequestedLog(r, platform, &log);
-  if (problem.empty()) problem = readTallies(log);
+  if (problem.empty()) problem = readTallies(log, tallies);
   if (!problem.empty()) return fail(kExitError, problem);
 
   Output out(io);
-  problem = runCommand(r, log, out);
+  problem = runCommand(r, log, tallies, out);
   if (!problem.empty()) {
     // The rows written so far stay; the line says that the log did not end as a log ends.
     out.finish();

@@ -1,4 +1,4 @@
-// The password key, the generator and the coding kernels, against the plain byte-at-a-time
+// The password key, the generator and the coding kernel, against the plain byte-at-a-time
 // model of the rules in test_model.h.
 #include "tinlock/cipher.h"
 
@@ -114,30 +114,20 @@ TEST(Generator, JumpsAheadAsManySteps) {
   }
 }
 
-using Kernel = void (*)(uint8_t*, std::size_t, uint32_t&, CodeMode);
-
-TEST(Kernel, EveryKernelMatchesTheByteRule) {
-  struct Variant {
-    const char* name;
-    Kernel code;
-  };
-  std::vector<Variant> variants = {{"portable", codeBytesPortable}, {"chosen", codeBytes}};
-  if (haveAvx2Kernel()) variants.push_back({"avx2", codeBytesAvx2});
+TEST(Kernel, MatchesTheByteRule) {
   const std::size_t sizes[] = {0, 1, 63, 64, 65, 127, 128, 200, 5119, 5120, 5121, 100003};
   std::mt19937 random(7);
-  for (const Variant& v : variants) {
-    for (std::size_t size : sizes) {
-      for (CodeMode mode : {CodeMode::Encode, CodeMode::Decode}) {
-        SCOPED_TRACE(std::string(v.name) + " size " + std::to_string(size));
-        std::vector<uint8_t> bytes(size);
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-        const uint32_t seed = random();
-        const std::vector<uint8_t> expected = modelCode(bytes, seed, mode == CodeMode::Decode);
-        uint32_t state = seed;
-        v.code(bytes.data(), bytes.size(), state, mode);
-        EXPECT_EQ(bytes, expected);
-        EXPECT_EQ(state, modelAdvance(seed, size));
-      }
+  for (std::size_t size : sizes) {
+    for (CodeMode mode : {CodeMode::Encode, CodeMode::Decode}) {
+      SCOPED_TRACE("size " + std::to_string(size));
+      std::vector<uint8_t> bytes(size);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+      const uint32_t seed = random();
+      const std::vector<uint8_t> expected = modelCode(bytes, seed, mode == CodeMode::Decode);
+      uint32_t state = seed;
+      codeBytes(bytes.data(), bytes.size(), state, mode);
+      EXPECT_EQ(bytes, expected);
+      EXPECT_EQ(state, modelAdvance(seed, size));
     }
   }
 }

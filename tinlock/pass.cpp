@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <new>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -126,13 +125,7 @@ void codeOverlapped(InputFile& input, CodeMode mode, WriteQueue& queue, Progress
 // may wait for its reader as long as it likes and is then cut short by a Ctrl-Break here; and
 // where no second thread can be had.
 void codeInline(InputFile& input, OutputFile& output, CodeMode mode, Progress& progress) {
-  // Page-aligned: the system copies whole pages into and out of it much faster.
-  constexpr std::align_val_t kPage{4096};
-  struct Free {
-    void operator()(uint8_t* p) const { ::operator delete[](p, kPage); }
-  };
-  const std::unique_ptr<uint8_t, Free> buffer(
-      static_cast<uint8_t*>(::operator new[](kChunkSize, kPage, std::nothrow)));
+  const PageBuffer buffer = pageBuffer(kChunkSize);
   if (!buffer) errorStop(ENOMEM, ErrorSite::ReadBlock);
   for (;;) {
     std::size_t got = 0;

@@ -11,7 +11,6 @@
 namespace tinlock {
 namespace {
 
-// Page-aligned: the system copies whole pages into and out of it much faster.
 constexpr std::align_val_t kPage{4096};
 
 #if !defined(_WIN32)
@@ -27,8 +26,12 @@ sigset_t outsideSignals() {
 
 }  // namespace
 
-void WriteQueue::Free::operator()(uint8_t* p) const {
+void FreePageBuffer::operator()(uint8_t* p) const {
   ::operator delete[](p, kPage);
+}
+
+PageBuffer pageBuffer(std::size_t size) {
+  return PageBuffer(static_cast<uint8_t*>(::operator new[](size, kPage, std::nothrow)));
 }
 
 WriteQueue::WriteQueue(Write write, std::size_t chunkSize, std::size_t buffers)
@@ -45,7 +48,7 @@ WriteQueue::~WriteQueue() {
 
 bool WriteQueue::start() {
   for (std::size_t i = 0; i < sizes_.size(); ++i) {
-    buffers_.emplace_back(static_cast<uint8_t*>(::operator new[](chunkSize_, kPage, std::nothrow)));
+    buffers_.push_back(pageBuffer(chunkSize_));
     if (!buffers_.back()) return false;
   }
 #if !defined(_WIN32)

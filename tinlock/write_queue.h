@@ -17,6 +17,14 @@
 
 namespace tinlock {
 
+// A buffer that starts on a page: the system copies whole pages into and out of it much faster.
+struct FreePageBuffer {
+  void operator()(uint8_t* p) const;
+};
+using PageBuffer = std::unique_ptr<uint8_t, FreePageBuffer>;
+// size bytes from a page's start; empty when the memory cannot be had.
+PageBuffer pageBuffer(std::size_t size);
+
 class WriteQueue {
  public:
   // Writes some of data, as much as the output takes at once, into *put (more than 0 unless
@@ -45,14 +53,11 @@ class WriteQueue {
   int error() const { return error_.load(std::memory_order_acquire); }
 
  private:
-  struct Free {
-    void operator()(uint8_t* p) const;
-  };
   void writeChunks();
 
   Write write_;
   std::size_t chunkSize_;
-  std::vector<std::unique_ptr<uint8_t, Free>> buffers_;
+  std::vector<PageBuffer> buffers_;
   std::vector<std::size_t> sizes_;
   std::mutex mutex_;
   std::condition_variable handedOver_;  // to the thread: a chunk, or the stop

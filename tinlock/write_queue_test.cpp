@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tinlock {
 namespace {
@@ -51,6 +56,49 @@ TEST(WriteQueue, WritesInOrderUntilAWriteFails) {
       EXPECT_EQ(queue.nextBuffer(0), nullptr);
     }
   }
+}
+
+// With every buffer handed over and the first write held up, nextBuffer has none to give: it
+// waits, and gives the first buffer back once its chunk is written.
+TEST(WriteQueue, NextBufferWaitsWhileEveryBufferIsInFlight) {
+  std::mutex gateMutex;
+  std::condition_variable gateOpened;
+  bool open = false;
+  std::string output;
+  WriteQueue queue(
+      [&](const uint8_t* data, std::size_t size, std::size_t* put) {
+        std::unique_lock lock(gateMutex);
+        gateOpened.wait(lock, [&] { return open; });
+        output.append(reinterpret_cast<const char*>(data), size);
+        *put = size;
+        return 0;
+      },
+      4, 3);
+  ASSERT_TRUE(queue.start());
+  std::vector<uint8_t*> buffers;
+  for (const char c : std::string("abc")) {
+    uint8_t* buffer = queue.nextBuffer(10000);
+    ASSERT_NE(buffer, nullptr);
+    std::memset(buffer, c, 4);
+    queue.submit(4);
+    buffers.push_back(buffer);
+  }
+  EXPECT_EQ(queue.nextBuffer(50), nullptr) << "all three are in flight";
+  EXPECT_EQ(queue.error(), 0);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::lock_guard lock(gateMutex);
+    open = true;
+    gateOpened.notify_all();
+  });
+  uint8_t* const again = queue.nextBuffer(10000);
+  opener.join();
+  ASSERT_EQ(again, buffers[0]) << "the buffer whose chunk went first";
+  std::memset(again, 'd', 4);
+  queue.submit(4);
+  ASSERT_TRUE(queue.settled(10000));
+  EXPECT_EQ(output, "aaaabbbbccccdddd");
+  EXPECT_EQ(queue.written(), 16u);
 }
 
 }  // namespace

@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       backend,
       [] {
         kvlog::kv = kvlog::State{};
-        kvlog::clearTallies();
+        kvlog::clearTallies(kvlog::kv);
         FUZZ_CHECK(kvlog::openLog("\\KV\\LOG.KV", &kvlog::kv.LogFile) == 0);
         kvlog::scanLog();
-        kvlog::prepareSortedCalls();
+        kvlog::prepareSortedCalls(kvlog::kv);
         return 0;
       },
       con::testing::platformOf(&fs));
