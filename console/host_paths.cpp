@@ -110,7 +110,7 @@ std::string extendedPath(std::string_view path, std::string_view currentDirector
   }
 
   std::string extended;
-  if (root == 2) {
+  if (absolute[1] == ':') {
     extended = "\\\\?\\" + absolute.substr(0, 2);
   } else {
     // \\server\share, its separators as one each

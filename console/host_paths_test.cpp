@@ -104,6 +104,7 @@ TEST(HostPaths, TheExtendedFormOfAWindowsPath) {
       {R"(//shack/kv/logs/../LOG.KV)", R"(C:\X)", R"(\\?\UNC\shack\kv\LOG.KV)"},
       {R"(\\shack\kv)", R"(C:\X)", R"(\\?\UNC\shack\kv\)"},
       {R"(\\shack\kv\..\..)", R"(C:\X)", R"(\\?\UNC\shack\kv\)"},
+      {R"(\\)", R"(C:\X)", R"(\\?\UNC\)"},
       {R"(LOG.KV)", R"(\\shack\kv\2024)", R"(\\?\UNC\shack\kv\2024\LOG.KV)"},
       {R"(\LOG.KV)", R"(\\shack\kv\2024)", R"(\\?\UNC\shack\kv\LOG.KV)"},
       {R"(LOG.KV)", R"(\\?\C:\KV)", R"(\\?\C:\KV\LOG.KV)"},
