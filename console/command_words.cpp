@@ -7,8 +7,12 @@
 namespace con {
 
 std::vector<std::string> commandWords(int argc, char** argv) {
+  return commandWords(programArguments(argc, argv));
+}
+
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments) {
   std::string line;
-  for (const std::string& argument : programArguments(argc, argv)) {
+  for (const std::string& argument : arguments) {
     if (!line.empty()) line += ' ';
     line += argument;
   }

@@ -27,6 +27,13 @@ std::string joinPath(std::string_view directory, std::string_view name, const Pa
 // form: "" for a relative path, "/" for one from the root. POSIX has no drives (C:\KV is
 // /KV); Windows keeps them ("C:/", or "C:" for C:KV) and a share (\\server\share\).
 std::string takeRoot(std::string_view& path, const PathRules& rules);
+// The extended form of a Windows path, which a Win32 file call takes past 260 characters even
+// where long paths are not enabled: \\?\C:\dir\name or \\?\UNC\server\share\name. The path
+// is made absolute against currentDirectory (a drive or UNC path; another drive's relative
+// path starts at its root) and normalised as Windows would: '/' as '\', repeated separators,
+// "." and ".." parts resolved, names without their trailing dots and blanks. A path in the
+// extended or the device form (\\.\) and a device name such as NUL or COM1 stay as they are.
+std::string extendedPath(std::string_view path, std::string_view currentDirectory);
 // A file name longer than the file system takes: 255 bytes, or on Windows 255 UTF-16 units.
 bool nameTooLong(std::string_view name, const PathRules& rules);
 

@@ -76,5 +76,57 @@ TEST(HostPaths, NameLength) {
   EXPECT_TRUE(nameTooLong(faces, kWindows));
 }
 
+struct ExtendedCase {
+  const char* path;
+  const char* current;
+  const char* extended;
+};
+
+// Raw strings: every backslash is the path's own.
+TEST(HostPaths, TheExtendedFormOfAWindowsPath) {
+  const ExtendedCase cases[] = {
+      {R"(C:\KV\LOG.KV)", R"(D:\X)", R"(\\?\C:\KV\LOG.KV)"},
+      {R"(c:/kv//log.kv)", R"(D:\X)", R"(\\?\c:\kv\log.kv)"},
+      {R"(C:\)", R"(D:\X)", R"(\\?\C:\)"},
+      {R"(C:\KV\)", R"(D:\X)", R"(\\?\C:\KV\)"},
+      {R"(C:\KV\.\OLD\..\LOG.KV)", R"(D:\X)", R"(\\?\C:\KV\LOG.KV)"},
+      {R"(C:\..\..\LOG.KV)", R"(D:\X)", R"(\\?\C:\LOG.KV)"},
+      {R"(C:\KV.\LOG.KV. .)", R"(D:\X)", R"(\\?\C:\KV\LOG.KV)"},
+      {"C:\\Ham Shack\\K\xc3\xb6ln.kv", R"(D:\X)", "\\\\?\\C:\\Ham Shack\\K\xc3\xb6ln.kv"},
+      {R"(LOG.KV)", R"(C:\Ham Shack\KV)", R"(\\?\C:\Ham Shack\KV\LOG.KV)"},
+      {R"(..\qsl\.\log.txt)", R"(C:\Ham Shack\KV)", R"(\\?\C:\Ham Shack\qsl\log.txt)"},
+      {R"(..)", R"(C:\KV)", R"(\\?\C:\)"},
+      {"", R"(C:\KV)", R"(\\?\C:\KV)"},
+      {R"(\KV\LOG.KV)", R"(C:\X)", R"(\\?\C:\KV\LOG.KV)"},
+      {R"(C:LOG.KV)", R"(c:\KV)", R"(\\?\c:\KV\LOG.KV)"},
+      {R"(D:LOG.KV)", R"(C:\KV)", R"(\\?\D:\LOG.KV)"},
+      {R"(\\shack\kv\LOG.KV)", R"(C:\X)", R"(\\?\UNC\shack\kv\LOG.KV)"},
+      {R"(//shack/kv/logs/../LOG.KV)", R"(C:\X)", R"(\\?\UNC\shack\kv\LOG.KV)"},
+      {R"(\\shack\kv)", R"(C:\X)", R"(\\?\UNC\shack\kv\)"},
+      {R"(\\shack\kv\..\..)", R"(C:\X)", R"(\\?\UNC\shack\kv\)"},
+      {R"(\\)", R"(C:\X)", R"(\\?\UNC\)"},
+      {R"(LOG.KV)", R"(\\shack\kv\2024)", R"(\\?\UNC\shack\kv\2024\LOG.KV)"},
+      {R"(\LOG.KV)", R"(\\shack\kv\2024)", R"(\\?\UNC\shack\kv\LOG.KV)"},
+      {R"(LOG.KV)", R"(\\?\C:\KV)", R"(\\?\C:\KV\LOG.KV)"},
+      {R"(LOG.KV)", R"(\\?\UNC\shack\kv)", R"(\\?\UNC\shack\kv\LOG.KV)"},
+      {R"(\\?\C:\KV\..\LOG.KV)", R"(D:\X)", R"(\\?\C:\KV\..\LOG.KV)"},
+      {R"(\\?\UNC\shack\kv)", R"(D:\X)", R"(\\?\UNC\shack\kv)"},
+      {R"(\\.\COM1)", R"(D:\X)", R"(\\.\COM1)"},
+      {R"(NUL)", R"(D:\X)", R"(NUL)"},
+      {R"(nul)", R"(D:\X)", R"(nul)"},
+      {R"(C:\KV\con.txt)", R"(D:\X)", R"(C:\KV\con.txt)"},
+      {R"(COM3)", R"(D:\X)", R"(COM3)"},
+      {R"(lpt1 )", R"(D:\X)", R"(lpt1 )"},
+      {R"(COM10)", R"(D:\X)", R"(\\?\D:\X\COM10)"},
+      {R"(CONSOLE.KV)", R"(D:\X)", R"(\\?\D:\X\CONSOLE.KV)"},
+  };
+  for (const ExtendedCase& c : cases)
+    EXPECT_EQ(extendedPath(c.path, c.current), c.extended) << c.path << " in " << c.current;
+  // A path long past the 260 characters of a plain Win32 call keeps every name.
+  const std::string deep = "C:\\" + std::string(120, 'a') + "\\" + std::string(120, 'b');
+  EXPECT_EQ(extendedPath(std::string(100, 'c'), deep),
+            "\\\\?\\" + deep + "\\" + std::string(100, 'c'));
+}
+
 }  // namespace
 }  // namespace con

@@ -16,13 +16,15 @@ namespace con {
 // opened on /dev/null first.
 Backend& standardBackend();
 
-// The program's arguments, argv[1..], as UTF-8: on Windows from the wide command line, as the
-// process's own argv is in the ANSI code page there. The last part of argv[0] is kept as the
-// program's name for the console's own messages.
+// The program's arguments, argv[1..], as UTF-8: on Windows always from the wide command line
+// (argc and argv unused), as the C runtime's argv is in the ANSI code page there. The last
+// part of argv[0] is kept as the program's name for the console's own messages.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32.
+// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32;
+// the program's own, or any given list.
 std::vector<std::string> commandWords(int argc, char** argv);
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments);
 
 // All of data to standard output (1) or standard error (2), for a program that writes plain
 // data (kvlog-report); 0 or the errno of the failure.

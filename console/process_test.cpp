@@ -10,22 +10,18 @@ namespace {
 
 TEST(ProcessTest, CommandWordsSplitAtControlsAndBlanks) {
   struct Case {
-    std::vector<const char*> argv;
+    std::vector<std::string> arguments;
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {{"prog"}, {}},
-      {{"prog", "c", "in.txt", "out.txt"}, {"c", "in.txt", "out.txt"}},
-      {{"prog", "two words", "\t", "x\x01y"}, {"two", "words", "x", "y"}},
-      {{"prog", "\"quoted", "arg\""}, {"\"quoted", "arg\""}},
-      {{"prog", "", "a"}, {"a"}},
-      {{"prog", "caf\xc3\xa9"}, {"caf\xc3\xa9"}},
+      {{}, {}},
+      {{"c", "in.txt", "out.txt"}, {"c", "in.txt", "out.txt"}},
+      {{"two words", "\t", "x\x01y"}, {"two", "words", "x", "y"}},
+      {{"\"quoted", "arg\""}, {"\"quoted", "arg\""}},
+      {{"", "a"}, {"a"}},
+      {{"caf\xc3\xa9"}, {"caf\xc3\xa9"}},
   };
-  for (const Case& c : cases) {
-    std::vector<char*> argv;
-    for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
-    EXPECT_EQ(commandWords(static_cast<int>(argv.size()), argv.data()), c.words);
-  }
+  for (const Case& c : cases) EXPECT_EQ(commandWords(c.arguments), c.words);
 }
 
 }  // namespace

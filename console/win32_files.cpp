@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/host_paths.h"
 #include "console/win32_errors.h"
 #include "console/win32_text.h"
 
@@ -31,13 +32,25 @@ int lastError() {
   return win32::linuxErrno(GetLastError());
 }
 
-std::wstring wide(const std::string& path) {
-  const std::u16string units = win32::toUtf16(path.empty() ? "." : path);
-  return std::wstring(units.begin(), units.end());
-}
-
 std::string narrow(const wchar_t* text, std::size_t length) {
   return win32::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+}
+
+std::string currentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return {};
+    if (length < buffer.size()) return narrow(buffer.data(), length);
+    buffer.resize(length);  // the size it needs, with its terminating zero
+  }
+}
+
+// Every path as a file call takes it: in its extended form, which no 260-character limit
+// stops where long paths are not enabled system-wide.
+std::wstring wide(const std::string& path) {
+  const std::u16string units = win32::toUtf16(extendedPath(path, currentDirectory()));
+  return std::wstring(units.begin(), units.end());
 }
 
 // A 128-bit file ID as the 64 bits the interface keeps: NTFS's IDs have their upper half

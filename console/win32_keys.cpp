@@ -107,8 +107,10 @@ void KeyTranslator::take(const InputRecord& r, Translated& out) {
     for (int i = 0; i < repeat; ++i) out.keys.push_back({0, pcScanCode(r)});
     return;
   }
-  if (unit != 0) {
-    character(unit, repeat, out);
+  // Wine's console gives Esc without its character.
+  const char32_t code = unit == 0 && r.virtualKey == vk::kEscape ? 27 : unit;
+  if (code != 0) {
+    character(code, repeat, out);
     return;
   }
   for (int i = 0; i < repeat; ++i) out.keys.push_back({0, pcScanCode(r)});

@@ -29,7 +29,8 @@ constexpr uint32_t kRightAlt = 0x0001, kLeftAlt = 0x0002, kRightCtrl = 0x0004;
 constexpr uint32_t kLeftCtrl = 0x0008, kShift = 0x0010, kEnhanced = 0x0100;
 }  // namespace control
 namespace vk {
-constexpr uint16_t kCancel = 0x03, kTab = 0x09, kShift = 0x10, kControl = 0x11, kMenu = 0x12;
+constexpr uint16_t kCancel = 0x03, kTab = 0x09, kEscape = 0x1B, kShift = 0x10, kControl = 0x11,
+                   kMenu = 0x12;
 constexpr uint16_t kPause = 0x13, kCapital = 0x14, kLeftWin = 0x5B, kRightWin = 0x5C;
 constexpr uint16_t kApps = 0x5D, kNumpad0 = 0x60, kNumpad9 = 0x69, kF11 = 0x7A, kF12 = 0x7B;
 constexpr uint16_t kNumLock = 0x90, kScroll = 0x91, kLeftShift = 0xA0, kRightMenu = 0xA5;

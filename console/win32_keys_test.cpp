@@ -38,6 +38,7 @@ TEST(Win32Keys, RecordsGiveTheKeysTheyName) {
   const RecordCase cases[] = {
       {"a letter, pressed and released", {down('A', 30, u'a'), up('A', 30, u'a')}, {{'a', 0}}},
       {"Enter and Esc", {down(0x0D, 28, u'\r'), down(0x1B, 1, 0x1B)}, {{13, 0}, {27, 0}}},
+      {"Esc without its character, as Wine gives it", {down(0x1B, 1, 0)}, {{27, 0}}},
       {"Backspace", {down(0x08, 14, 8)}, {{8, 0}}},
       {"held: the repeat count", {down('X', 45, u'x', 0, 3)}, {{'x', 0}, {'x', 0}, {'x', 0}}},
       {"a key without a character: its own scan code",

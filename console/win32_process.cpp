@@ -6,7 +6,6 @@
 #include <io.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -51,9 +50,13 @@ std::string environmentVariable(const std::string& name) {
 
 // The program file's name without ".exe", for the console's own messages.
 std::string programName() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::string name = win32::toUtf8(std::u16string_view(reinterpret_cast<char16_t*>(path), length));
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = 0;
+  // A program in a long path fills the buffer, cut short: a larger one is tried.
+  while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+         path.size())
+    path.resize(path.size() * 2);
+  std::string name = win32::toUtf8(units(path.c_str()));
   name = name.substr(name.find_last_of("\\/") + 1);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
     name.resize(name.size() - 4);
@@ -78,12 +81,11 @@ Backend& standardBackend() {
   return piped;
 }
 
-// The process's own argv is in the ANSI code page, which cannot hold every name: the wide
-// command line is split as the C runtime splits it, and each argument turned into UTF-8. Any
-// other argv (a test's) is UTF-8 already.
-std::vector<std::string> programArguments(int argc, char** argv) {
+// The C runtime's argv is in the ANSI code page, which cannot hold every name (and MinGW's
+// start-up hands main a copy of it): the wide command line is split as the C runtime splits
+// it, and each argument turned into UTF-8.
+std::vector<std::string> programArguments(int, char**) {
   setProgramName(programName());
-  if (argv != __argv) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;

@@ -3,6 +3,7 @@
 #include "tinlock/tinlock.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = con::commandWords(argc, argv);
+  // The arguments as the system gives them, so that a quoted name may hold blanks.
+  const std::vector<std::string> args = con::programArguments(argc, argv);
   return con::run(con::standardBackend(), [&] { return tinlock::tinlockMain(args); });
 }

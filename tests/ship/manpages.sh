@@ -1,6 +1,6 @@
 #!/bin/sh
-# The manual pages render without a warning from groff or mandoc's lint, carry the project's
-# version and a NAME line that man's index can read.
+# The manual pages, also in their Windows form, render without a warning from groff or mandoc's
+# lint, carry the project's version and a NAME line that man's index can read.
 set -eu
 src=$1
 version=$2
@@ -16,6 +16,15 @@ for page in kvlog tinlock kvlog-report; do
   warnings=$(mandoc -T lint -W warning "$file" 2>&1) || status=1
   if [ -n "$warnings" ]; then
     echo "$page.1: mandoc warns:"
+    echo "$warnings"
+    status=1
+  fi
+  # The Windows zip's page: the same source with the register windows set.
+  warnings=$({ echo '.nr windows 1' && cat "$file"; } | mandoc -T lint -W warning 2>&1) || status=1
+  warnings=$warnings$({ echo '.nr windows 1' && cat "$file"; } | groff -ww -man -Tutf8 2>&1 >/dev/null) ||
+    status=1
+  if [ -n "$warnings" ]; then
+    echo "$page.1 for Windows warns:"
     echo "$warnings"
     status=1
   fi
