@@ -200,6 +200,33 @@ TEST(KeyDecoder, PlainBytesAndUtf8) {
   }
 }
 
+// Asked for it, the decoder tells what it drops, so that a password can refuse it.
+TEST(KeyDecoder, TellsWhatCannotBeAKey) {
+  static const BytesCase cases[] = {
+      {"a character the PC set lacks",
+       "\xe2\x82\xac"
+       "b",
+       {special(kNotInPcSet), ch('b')}},
+      {"a PC letter is a key", "\xc3\xa9", {ch(130)}},
+      {"invalid bytes",
+       "\xff\x80"
+       "a",
+       {special(kNotUtf8), special(kNotUtf8), ch('a')}},
+      {"cut short by ASCII",
+       "\xc3"
+       "a",
+       {special(kNotUtf8), ch('a')}},
+      {"unfinished at the end", "a\xe2\x96", {ch('a'), special(kNotUtf8)}},
+  };
+  for (const BytesCase& c : cases) {
+    KeyDecoder d;
+    d.tellUnusable(true);
+    std::vector<Key> out = feedAll(d, c.bytes);
+    d.finish(out);
+    EXPECT_EQ(show(out), show(c.keys)) << c.name;
+  }
+}
+
 TEST(KeyDecoder, EscapeNotFollowedByASequence) {
   static const BytesCase cases[] = {
       {"Esc and a digit",
