@@ -16,9 +16,10 @@ std::vector<Key> feedAll(KeyDecoder& d, std::string_view bytes, int64_t nowMs = 
   return out;
 }
 
-// All bytes at time 0, then the end of input.
-std::vector<Key> decode(std::string_view bytes) {
+// All bytes at time 0, then the end of input; tellUnusable as the console asks it.
+std::vector<Key> decode(std::string_view bytes, bool tellUnusable = false) {
   KeyDecoder d;
+  d.tellUnusable(tellUnusable);
   std::vector<Key> out = feedAll(d, bytes);
   d.finish(out);
   return out;
@@ -218,13 +219,7 @@ TEST(KeyDecoder, TellsWhatCannotBeAKey) {
        {special(kNotUtf8), ch('a')}},
       {"unfinished at the end", "a\xe2\x96", {ch('a'), special(kNotUtf8)}},
   };
-  for (const BytesCase& c : cases) {
-    KeyDecoder d;
-    d.tellUnusable(true);
-    std::vector<Key> out = feedAll(d, c.bytes);
-    d.finish(out);
-    EXPECT_EQ(show(out), show(c.keys)) << c.name;
-  }
+  for (const BytesCase& c : cases) EXPECT_EQ(show(decode(c.bytes, true)), show(c.keys)) << c.name;
 }
 
 TEST(KeyDecoder, EscapeNotFollowedByASequence) {
