@@ -23,8 +23,11 @@ Mounted with direct_io, so that a short read reaches the program as it is.
 import errno
 import json
 import os
+import shutil
+import subprocess
 import sys
 import threading
+import time
 
 from fusepy import FUSE, FuseOSError, Operations
 
@@ -212,10 +215,20 @@ class FaultFS(Operations):
         os.close(fh)
 
 
+def unmount_when_orphaned(mountpoint):
+    """Should the suite that started us be killed before it unmounts, we unmount ourselves."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    tool = shutil.which("fusermount3") or shutil.which("fusermount")
+    subprocess.call([tool, "-u", "-z", mountpoint], stderr=subprocess.DEVNULL)
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit("usage: faultfs.py ROOT MOUNTPOINT CONTROL")
     root, mountpoint, control = sys.argv[1:]
+    threading.Thread(target=unmount_when_orphaned, args=(mountpoint,), daemon=True).start()
     FUSE(FaultFS(root, control), mountpoint, foreground=True, nothreads=True, direct_io=True,
          use_ino=True)
 

@@ -136,6 +136,17 @@ def some_bytes(n):
     return bytes((i * 7919 + (i >> 8) * 31) & 0xFF for i in range(n))
 
 
+def coded_so_far(folder, size):
+    """Whether a file in folder holds size bytes or more."""
+    for name in os.listdir(folder):
+        try:
+            if os.path.getsize(os.path.join(folder, name)) >= size:
+                return True
+        except FileNotFoundError:
+            pass
+    return False
+
+
 # --- tinlock ----------------------------------------------------------------------------------
 def tinlock_cases(s):
     data = some_bytes(300_000)
@@ -234,9 +245,7 @@ def tinlock_cases(s):
     os.write(writer, data[:200_000])
     # Until the coded part has reached the new file.
     deadline = time.time() + 20
-    while time.time() < deadline:
-        if any(os.path.getsize(os.path.join(tmp, n)) >= 100_000 for n in os.listdir(tmp)):
-            break
+    while time.time() < deadline and not coded_so_far(tmp, 100_000):
         time.sleep(0.02)
     p.send_signal(signal.SIGTERM)
     try:
