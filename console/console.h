@@ -55,6 +55,11 @@ constexpr uint8_t kBell = 7;
 // maxLength. The password variant shows nothing and is never kept as the previous line.
 constexpr std::size_t kLineInputMax = 126;
 std::string readLine(std::size_t maxLength = 255);
-std::string readPassword(std::size_t maxLength = 255);
+// Why a password line cannot be used whole.
+enum class Unusable { None, NotInPcSet, NotUtf8 };
+// A character that the PC set lacks, or bytes that are not UTF-8, are never taken into a
+// password: typed, such a key rings the bell; in a script the line is read to its end and
+// *unusable says why (without unusable they are passed over).
+std::string readPassword(std::size_t maxLength = 255, Unusable* unusable = nullptr);
 
 }  // namespace con

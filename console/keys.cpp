@@ -333,13 +333,19 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
         // A character that the PC set lacks types nothing.
         const std::string_view bytes(reinterpret_cast<const char*>(utf8Bytes_),
                                      static_cast<std::size_t>(utf8Length_));
-        const int code = unicodeToCp437(decodeUtf8(bytes).code);
-        if (code >= 0) out.push_back({static_cast<uint8_t>(code), 0});
+        const Utf8Char c = decodeUtf8(bytes);
+        const int code = c.length == bytes.size() ? unicodeToCp437(c.code) : -1;
+        if (code >= 0) {
+          out.push_back({static_cast<uint8_t>(code), 0});
+        } else {
+          unusable(c.length == bytes.size() ? kNotInPcSet : kNotUtf8, out);
+        }
       }
       return;
     }
     // An incomplete character is dropped; the byte that cut it short starts afresh.
     utf8Have_ = 0;
+    unusable(kNotUtf8, out);
   }
 
   if (byte == kEsc) {
@@ -356,8 +362,10 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
     utf8Bytes_[0] = byte;
     utf8Have_ = 1;
     utf8Length_ = length;
+  } else {
+    // Other bytes (stray continuations, C0, C1, F5-FF) are not UTF-8.
+    unusable(kNotUtf8, out);
   }
-  // Other bytes (stray continuations, C0, C1, F5-FF) are not UTF-8 and are dropped.
 }
 
 void KeyDecoder::resolvePending(int64_t nowMs, std::vector<Key>& out, int keep) {
@@ -401,6 +409,7 @@ int64_t KeyDecoder::deadline() const {
 void KeyDecoder::finish(std::vector<Key>& out) {
   // Input has ended, so nothing more can complete a sequence; an unfinished character of
   // UTF-8 is dropped.
+  if (utf8Have_ > 0) unusable(kNotUtf8, out);
   utf8Have_ = 0;
   if (skippingString_) {
     skippingString_ = stringEsc_ = false;

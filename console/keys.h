@@ -20,6 +20,11 @@ constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, k
 constexpr uint8_t kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
 }  // namespace scan
 
+// What cannot be a PC key, told as character 0 and one of these codes by a decoder asked for
+// it: a character that the PC set lacks, and bytes that are not UTF-8. A decoder not asked
+// drops them without a word.
+constexpr uint8_t kNotInPcSet = 0xFE, kNotUtf8 = 0xFF;
+
 constexpr uint8_t kEsc = 27;
 constexpr int kEscTimeoutMs = 50;
 
@@ -34,6 +39,8 @@ class KeyDecoder {
   int64_t deadline() const;
   // End of input: whatever is pending is delivered as it stands (a lone Esc and so on).
   void finish(std::vector<Key>& out);
+  // Whether what cannot be a PC key is told (kNotInPcSet, kNotUtf8) instead of dropped.
+  void tellUnusable(bool on) { tellUnusable_ = on; }
 
  private:
   // Ends the pending Esc sequence: the longest table key among its first `keep` bytes, or a
@@ -49,6 +56,10 @@ class KeyDecoder {
   uint8_t utf8Bytes_[4] = {};      // a UTF-8 character under way
   int utf8Have_ = 0;               // its bytes so far; 0: none under way
   int utf8Length_ = 0;             // all of its bytes
+  bool tellUnusable_ = false;
+  void unusable(uint8_t what, std::vector<Key>& out) const {
+    if (tellUnusable_) out.push_back({0, what});
+  }
 };
 
 }  // namespace con

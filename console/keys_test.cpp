@@ -16,9 +16,10 @@ std::vector<Key> feedAll(KeyDecoder& d, std::string_view bytes, int64_t nowMs = 
   return out;
 }
 
-// All bytes at time 0, then the end of input.
-std::vector<Key> decode(std::string_view bytes) {
+// All bytes at time 0, then the end of input; tellUnusable as the console asks it.
+std::vector<Key> decode(std::string_view bytes, bool tellUnusable = false) {
   KeyDecoder d;
+  d.tellUnusable(tellUnusable);
   std::vector<Key> out = feedAll(d, bytes);
   d.finish(out);
   return out;
@@ -198,6 +199,27 @@ TEST(KeyDecoder, PlainBytesAndUtf8) {
   for (const BytesCase& c : cases) {
     EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
   }
+}
+
+// Asked for it, the decoder tells what it drops, so that a password can refuse it.
+TEST(KeyDecoder, TellsWhatCannotBeAKey) {
+  static const BytesCase cases[] = {
+      {"a character the PC set lacks",
+       "\xe2\x82\xac"
+       "b",
+       {special(kNotInPcSet), ch('b')}},
+      {"a PC letter is a key", "\xc3\xa9", {ch(130)}},
+      {"invalid bytes",
+       "\xff\x80"
+       "a",
+       {special(kNotUtf8), special(kNotUtf8), ch('a')}},
+      {"cut short by ASCII",
+       "\xc3"
+       "a",
+       {special(kNotUtf8), ch('a')}},
+      {"unfinished at the end", "a\xe2\x96", {ch('a'), special(kNotUtf8)}},
+  };
+  for (const BytesCase& c : cases) EXPECT_EQ(show(decode(c.bytes, true)), show(c.keys)) << c.name;
 }
 
 TEST(KeyDecoder, EscapeNotFollowedByASequence) {

@@ -36,7 +36,7 @@ void eraseEchoed() {
   moveCursor(width, row - 1);
 }
 
-std::string readEdited(std::size_t maxLength, bool echo) {
+std::string readEdited(std::size_t maxLength, bool echo, Unusable* unusable = nullptr) {
   std::string line;
   const std::string& previous = previousLine();
   auto add = [&](uint8_t c) {
@@ -51,12 +51,21 @@ std::string readEdited(std::size_t maxLength, bool echo) {
   };
   FlushReason reason = FlushReason::LineInput;
   for (;;) {
-    int key = runtime::readKey(reason, !line.empty());
+    // A password is told what cannot be a PC key; a line with echo passes over it.
+    int key = runtime::readKey(reason, !line.empty(), !echo);
     reason = FlushReason::Echo;
     switch (key) {
-      case 0:
-        runtime::readKey(FlushReason::Echo);  // the scan code of a special key: ignored
+      case 0: {
+        // The scan code of a special key, ignored; or what a password cannot take.
+        const int scan = runtime::readKey(FlushReason::Echo);
+        if (scan != kNotInPcSet && scan != kNotUtf8) break;
+        if (runtime::keysTyped()) {
+          writeChar(kBell);
+        } else if (unusable && *unusable == Unusable::None) {
+          *unusable = scan == kNotUtf8 ? Unusable::NotUtf8 : Unusable::NotInPcSet;
+        }
         break;
+      }
       case kEnter:
         writeLineEnd();
         if (line.size() > maxLength) line.resize(maxLength);
@@ -93,8 +102,9 @@ std::string readLine(std::size_t maxLength) {
   return line;
 }
 
-std::string readPassword(std::size_t maxLength) {
-  return readEdited(maxLength, false);
+std::string readPassword(std::size_t maxLength, Unusable* unusable) {
+  if (unusable) *unusable = Unusable::None;
+  return readEdited(maxLength, false, unusable);
 }
 
 }  // namespace con

@@ -67,6 +67,7 @@ void lineEnd(Screen& s) {
   c.secondHalf = -1;
   c.breakPending = false;
   c.decoder = KeyDecoder{};
+  c.decoder.tellUnusable(true);
   c.screen.write("^C");
   lineEnd(c.screen);
   exitProgram(exitCode);
@@ -167,6 +168,16 @@ void outputTick(Console& c, bool lookNow = false) {
   flushNow(c, FlushReason::Periodic);
 }
 
+bool isUnusable(const Key& k) {
+  return k.ch == 0 && (k.scan == kNotInPcSet || k.scan == kNotUtf8);
+}
+
+// Whether a key waits; what cannot be a PC key is passed over, as only a password asks for it.
+bool keyWaiting(Console& c) {
+  std::erase_if(c.keys, isUnusable);
+  return !c.keys.empty();
+}
+
 int deliver(Console& c) {
   const Key k = c.keys.front();
   c.keys.pop_front();
@@ -193,6 +204,7 @@ int finishRun(Console& c, int code) {
 
 int run(Backend& backend, const std::function<int()>& program, const Platform& platform) {
   Console c;
+  c.decoder.tellUnusable(true);
   c.backend = &backend;
   c.platform = &platform;
   c.flushIntervalMs = backend.periodicFlushMs();
@@ -257,7 +269,7 @@ void afterOutput() {
   outputTick(*current);
 }
 
-int readKey(FlushReason reason, bool enterAtEnd) {
+int readKey(FlushReason reason, bool enterAtEnd, bool takeUnusable) {
   Console& c = *current;
   if (!c.backend) exitProgram(255);
   if (c.secondHalf >= 0) {
@@ -268,6 +280,7 @@ int readKey(FlushReason reason, bool enterAtEnd) {
   }
   flushNow(c, reason);
   for (;;) {
+    while (!takeUnusable && !c.keys.empty() && isUnusable(c.keys.front())) c.keys.pop_front();
     if (!c.keys.empty()) return deliver(c);
     if (c.inputEnded) {
       const int error = c.backend->inputError();
@@ -298,7 +311,7 @@ bool keyPending() {
   // the same, for a system whose coarse clock stands still while the program runs.
   if (const int64_t coarse = c.backend->coarseNowMs(); coarse >= 0) {
     if (coarse == c.lastPendingLookMs && ++c.pendingCallsSinceLook < kPendingCallsPerLook)
-      return c.backend->interactive() && !c.keys.empty();
+      return c.backend->interactive() && keyWaiting(c);
     c.lastPendingLookMs = coarse;
     c.pendingCallsSinceLook = 0;
   }
@@ -307,7 +320,12 @@ bool keyPending() {
   if (!c.backend->interactive()) return false;
   drainInput(c);  // ends with a look at the clock, so a lone Esc past its time counts
   checkSignals(c);
-  return !c.keys.empty();
+  return keyWaiting(c);
+}
+
+bool keysTyped() {
+  const Console& c = *current;
+  return c.backend && c.backend->interactive();
 }
 
 void delay(int ms) {

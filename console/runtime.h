@@ -49,8 +49,11 @@ Screen& screen();
 void afterOutput();
 // The next key, after the flush that fits the caller. enterAtEnd: the line input holds typed
 // characters, so the end of scripted input gives Enter for them instead of ending the program.
-int readKey(FlushReason reason, bool enterAtEnd = false);
+// takeUnusable: what cannot be a PC key (keys.h) is given too, else passed over.
+int readKey(FlushReason reason, bool enterAtEnd = false, bool takeUnusable = false);
 bool keyPending();
+// Whether a person types the keys (not a script).
+bool keysTyped();
 void delay(int ms);
 void checkBreak();
 // A wait for a descriptor (a FIFO's peer), built on the calls above by each system's own code.

@@ -33,12 +33,13 @@ void readLog(std::string& path, LoadForm form) {
   con::write("One moment please.......reading your logfile and counting.");
   con::writeLineEnd();
 
+  upcaseText(path);
+  const std::string_view shown = shownPath(path);
   // Computed in 8 bits: a long path puts the column outside the window and the move is ignored.
-  con::moveCursor(static_cast<uint8_t>(29 - static_cast<int>(path.size() / 2)), 3);
+  con::moveCursor(static_cast<uint8_t>(29 - static_cast<int>(shown.size() / 2)), 3);
   con::write("Filesize ");
   con::brightOn();
-  upcaseText(path);
-  con::write(path);
+  con::write(shown);
   con::normalAttr();
   con::write(" = ");
 
@@ -53,7 +54,7 @@ void readLog(std::string& path, LoadForm form) {
     con::writeLineEnd();
     con::writeLineEnd();
     con::write("Unable to find or open ");
-    con::write(form == LoadForm::StartUp ? std::string_view("LOG.KV") : std::string_view(path));
+    con::write(form == LoadForm::StartUp ? std::string_view("LOG.KV") : shown);
     con::write(" !");
     con::writeChar(kBell);
     con::writeLineEnd();
@@ -113,20 +114,24 @@ void loadLog(std::string& path, FromMenu) {
   readLog(path, LoadForm::Menu);
 }
 
+// A scan that ends before the log does: the reason after the marks, and time to read it.
+void stopScan(std::string_view reason) {
+  con::writeLineEnd();
+  con::writeLineEnd();
+  con::writeChar(kBell);
+  con::writeLine(reason);
+  con::delayMs(2000);
+}
+
 void scanLog() {
   const ScanOutcome outcome = scanLines(con::fileSystem(), kv.LogFile, kv, [] {
     con::brightOn();
     con::writeChar(kProgressMark);
     con::normalAttr();
   });
-  if (outcome.rejected) {
-    con::writeLineEnd();
-    con::writeLineEnd();
-    con::writeChar(kBell);
-    con::write("This does not look like a valid logfile !");
-    con::writeLineEnd();
-    con::delayMs(2000);
-  }
+  if (outcome.rejected) stopScan("This does not look like a valid logfile !");
+  // A read that fails is not the log's end: the tallies hold only the lines before it.
+  if (outcome.readError != 0) stopScan(unreadableLogLine(currentLogPath()));
   closeLog();
 }
 
@@ -135,7 +140,7 @@ void chooseLogFile() {
   con::writeLineEnd();
   con::writeLineEnd();
   con::write("Which file should I read (X is ");
-  con::write(kv.DefaultLogPath);
+  con::write(shownPath(kv.DefaultLogPath));
   con::write(") ? ");
   con::brightOn();
   kv.ChosenLogPath = con::readLine(kPathMax);

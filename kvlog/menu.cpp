@@ -6,6 +6,7 @@
 #include "kvlog/kvlog.h"
 #include "kvlog/listings.h"
 #include "kvlog/load.h"
+#include "kvlog/paths.h"
 #include "kvlog/search.h"
 #include "kvlog/startup.h"
 
@@ -32,7 +33,7 @@ void drawMenu() {
   con::write("Options......");
   con::writeLineEnd();
 
-  const std::string& path = currentLogPath();
+  const std::string_view path = shownPath(currentLogPath());
   // Computed in 8 bits: from 68 characters on the column falls outside the window, the move
   // is ignored and the label follows on row 2.
   con::moveCursor(static_cast<uint8_t>(68 - path.size()), 1);

@@ -107,9 +107,7 @@ void upcaseText(std::string& text) {
 }
 
 std::string kvdirOf(std::string_view value) {
-  std::string kvdir = con::screenCodes(value, con::Lacking::KeepBytes);
-  if (kvdir.size() > kPathMax) kvdir.resize(kPathMax);
-  return kvdir;
+  return con::screenCodes(value, con::Lacking::KeepBytes);
 }
 
 std::string defaultLogPathFor(std::string_view kvdir) {
@@ -118,8 +116,15 @@ std::string defaultLogPathFor(std::string_view kvdir) {
   const bool driveRoot = path.size() == 3 && (path.back() == '\\' || path.back() == '/');
   if (!driveRoot) path += '\\';
   path += "LOG.KV";
-  if (path.size() > kPathMax) path.resize(kPathMax);
   return path;
+}
+
+std::string_view shownPath(std::string_view path) {
+  return path.substr(0, kPathMax);
+}
+
+std::string unreadableLogLine(std::string_view path) {
+  return "Unable to read " + std::string(shownPath(path)) + " !";
 }
 
 }  // namespace kvlog

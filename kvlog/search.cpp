@@ -52,10 +52,8 @@ void writeSummary(uint32_t found) {
   con::write(" minutes.");
 }
 
-void writeLogTrouble(std::string_view what, const std::string& path) {
-  con::write(what);
-  con::write(path);
-  con::write(" !");
+void writeLogTrouble(std::string_view line) {
+  con::write(line);
   con::writeChar(con::kBell);
   con::writeLineEnd();
 }
@@ -146,7 +144,7 @@ void askViewMode() {
   kv.ViewMode = key == 'A' ? View::Scrolling : View::Paged;
   con::clearWindow();
   con::write("Oke one moment while I am checking the file ");
-  writeBright(currentLogPath());
+  writeBright(shownPath(currentLogPath()));
   con::write(" for : ");
   con::setForeground(0);
   con::setBackground(7);
@@ -171,7 +169,7 @@ void searchLog() {
   con::FileSystem& fs = con::fileSystem();
   con::FileHandle handle = -1;
   if (openLog(path, &handle) != 0) {
-    writeLogTrouble("Unable to find or open ", path);
+    writeLogTrouble("Unable to find or open " + std::string(shownPath(path)) + " !");
     endSearch(0);
     return;
   }
@@ -212,7 +210,7 @@ void searchLog() {
   }
   if (quit) return;
   // A log that fails half-way is said so: the count below covers only what was read.
-  if (readError != 0) writeLogTrouble("Unable to read ", path);
+  if (readError != 0) writeLogTrouble(unreadableLogLine(path));
   endSearch(found);
 }
 

@@ -1,6 +1,7 @@
 // Whole sessions on the headless backend: start-up, the load screen, the menu, item 6, quit.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "console/testing/fake_files.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/menu.h"
+#include "kvlog/paths.h"
 #include "kvlog/test_fixtures.h"
 
 namespace kvlog {
@@ -169,6 +171,70 @@ TEST(Session, RejectedLogStillLoads) {
   EXPECT_EQ(kv.TotalLines, 12u);
   EXPECT_TRUE(kv.CallTally.slots.empty());
   EXPECT_EQ(kv.CallCount, 0u);
+}
+
+// A read that fails part-way is said after the marks, and what was read before stays counted.
+TEST(Session, ReadErrorAtTheLoad) {
+  struct Case {
+    const char* what;
+    std::string keys, waitRow;
+  };
+  const Case cases[] = {
+      {"start-up", "", "Any key......"},
+      {"item 6", " 6c:\\kv\\log.kv\r", "Any key......."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    s.fs.addFile("/KV/LOG.KV", exampleLog());
+    // 32 lines of 62 bytes come (one mark), then the disk fails.
+    s.fs.limitReads(16 * 62);
+    // From the menu, the first load has read the whole log in four reads, the end's included.
+    s.fs.failOn(con::FakeFileSystem::Op::Read, EIO, c.keys.empty() ? 2 : 4 + 2);
+    const RunResult r = s.go(c.keys);
+    expectScreen(atLastWait(r),
+                 {
+                     spaces(10) + "One moment please.......reading your logfile and counting.",
+                     "",
+                     spaces(22) + "Filesize C:\\KV\\LOG.KV = 2 Kb",
+                     "",
+                     "Checking following callsigns : None.",
+                     "",
+                     "\u2666",
+                     "",
+                     "Unable to read C:\\KV\\LOG.KV !",
+                     "",
+                     "",
+                     c.waitRow,
+                 });
+    EXPECT_EQ(atLastWait(r).bellCount(), 1u);
+    EXPECT_EQ(kv.TotalLines, 32u);
+    EXPECT_EQ(kv.LogFile, -1);
+    EXPECT_EQ(s.fs.openHandles(), 0);
+  }
+}
+
+// KVDIR is kept whole, however long: the screen shows what its rows have room for.
+TEST(Session, LongKvdir) {
+  std::string kvdir = "/kv";
+  while (kvdir.size() < 300) kvdir += "/" + std::string(40, 'd');
+  Session s;
+  s.run.env["KVDIR"] = kvdir;
+  s.fs.addFile(kvdir + "/LOG.KV", exampleLog());
+  RunResult r = s.go("");
+  std::string shown = kvdir + "\\LOG.KV";
+  upcaseText(shown);
+  shown.resize(kPathMax);
+  // Too long for its column, the line starts on row 2 and wraps.
+  const Picture rows = con::testing::screenText(atLastWait(r));
+  EXPECT_EQ(rows[1] + rows[2] + rows[3] + rows[4], "Filesize " + shown + " = 2 Kb");
+  EXPECT_EQ(kv.TotalLines, 45u);
+  // Beyond what the host takes: the no-log end.
+  Session tooLong;
+  tooLong.run.env["KVDIR"] = "/" + std::string(5000, 'k');
+  r = tooLong.go("");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(con::testing::rowText(r.screen, 6), "Unable to find or open LOG.KV !");
 }
 
 TEST(Session, MenuShowsThePath) {

@@ -72,8 +72,9 @@ TEST(DefaultLogPath, FromKvdir) {
       {"kv", "kv\\LOG.KV"},
   };
   for (const Case& c : cases) EXPECT_EQ(defaultLogPathFor(c.kvdir), c.path) << c.kvdir;
-  // The path is a text of at most 255 characters.
-  EXPECT_EQ(defaultLogPathFor(std::string(255, 'k')), std::string(255, 'k'));
+  // A long KVDIR is kept whole: cut, it would name a directory nobody gave.
+  EXPECT_EQ(defaultLogPathFor(std::string(300, 'k')), std::string(300, 'k') + "\\LOG.KV");
+  EXPECT_EQ(kvdirOf(std::string(300, 'k')), std::string(300, 'k'));
 }
 
 TEST(CreditLine, ReadableAndGuarded) {

@@ -1,10 +1,11 @@
 // The output file: the new file beside the output (unnamed, or under a hidden name), its
-// rename over the output, the writes in place, and the clean-up of every early end.
+// rename or its copy over the output, the writes in place, and the clean-up of every early end.
 #include "tinlock/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "console/console.h"
 #include "tinlock/pass.h"
@@ -56,23 +57,24 @@ void OutputFile::open(const std::string& name) {
   if (con::nameTooLong(std::string_view(target_).substr(directory_.size()), fs_.pathRules())) {
     errorStop(con::kNameTooLong, ErrorSite::OpenOutput);
   }
-  const bool replaceable = info.type == con::FileType::Regular && info.links == 1 &&
-                           fs_.directoryWritable(directory_.empty() ? "." : directory_);
-  if (exists && !replaceable) {
+  scratch_ = directory_;
+  const bool regular = info.type == con::FileType::Regular;
+  const bool replaceable =
+      regular && info.links == 1 && fs_.directoryWritable(directory_.empty() ? "." : directory_);
+  if (exists && !regular) {
+    // A pipe, a device or a terminal takes the probe's handle as it is.
     inPlace_ = true;
-    regular_ = info.type == con::FileType::Regular;
-    // A pipe, a device or a terminal takes the probe's handle as it is; a shared regular
-    // file is emptied as a plain create does.
-    if (info.type == con::FileType::Regular) {
-      closeHandle();
-      if (const int error = fs_.create(name, 0666, false, &handle_)) {
-        errorStop(error, ErrorSite::OpenOutput);
-      }
-      open_ = true;
-    }
+    regular_ = false;
     return;
   }
   closeHandle();
+  if (exists && !replaceable) {
+    // The output keeps its content until the new one is whole, readable by us alone meanwhile.
+    copyOver_ = true;
+    scratch_ = scratchDirectory();
+    createNew(0600);
+    return;
+  }
   replacing_ = exists;
   createNew(exists ? info.mode : 0666);
   // Owner and group are kept where the system allows; the data is what matters.
@@ -93,12 +95,16 @@ int OutputFile::tryWrite(const uint8_t* data, std::size_t size, std::size_t* put
 }
 
 void OutputFile::complete() {
-  if (replacing_) syncData();
+  if (replacing_ || copyOver_) syncData();
   if (!unnamed_) closeNamed();
 }
 
 void OutputFile::commit() {
   if (inPlace_) return;
+  if (copyOver_) {
+    copyOver();
+    return;
+  }
   if (unnamed_ && !replacing_) {
     const int error = fs_.link(handle_, target_);
     if (error == 0) {
@@ -157,7 +163,7 @@ void OutputFile::underTemporaryName(ErrorSite site, Make make) {
 }
 
 void OutputFile::createNew(uint32_t mode) {
-  if (fs_.createUnnamed(directory_, mode & 07777, &handle_) == 0) {
+  if (fs_.createUnnamed(scratch_, mode & 07777, &handle_) == 0) {
     open_ = unnamed_ = true;
     return;
   }
@@ -171,13 +177,76 @@ void OutputFile::linkTemporary() {
   underTemporaryName(ErrorSite::RenameOutput, [&] { return fs_.link(handle_, temporary_); });
 }
 
-// A fresh random name beside the output, which a crash removes from before it exists.
+// A fresh random name for the new file, which a crash removes from before it exists.
 void OutputFile::useTemporaryName() {
   std::random_device entropy;
   char name[32];
   std::snprintf(name, sizeof name, ".tinlock-%08x.tmp", static_cast<unsigned>(entropy()));
-  temporary_ = directory_ + name;
+  temporary_ = scratch_ + name;
   fs_.removeOnCrash(temporary_);
+}
+
+// Where a file that is copied over the output is coded: beside it where we may write, else
+// the system's place for temporary files.
+std::string OutputFile::scratchDirectory() {
+  if (fs_.directoryWritable(directory_.empty() ? "." : directory_)) return directory_;
+  const con::PathRules rules = fs_.pathRules();
+  std::string directory = con::environment(rules.windows ? "TEMP" : "TMPDIR");
+  if (directory.empty() && rules.windows) directory = con::environment("TMP");
+  if (directory.empty()) directory = rules.windows ? directory_ : "/tmp";
+  if (!directory.empty() && !con::isPathSeparator(directory.back(), rules)) {
+    directory += rules.windows ? '\\' : '/';
+  }
+  return directory;
+}
+
+// The whole new file over the output, in place: the one step that can leave it partial.
+void OutputFile::copyOver() {
+  if (unnamed_) {
+    linkTemporary();
+    closeNamed();
+  }
+  // Windows opens no file that is marked to go at its close: the mark goes for the copy.
+  if (fs_.pathRules().windows) fs_.removeOnCrash("");
+  struct Source {
+    con::FileSystem& fs;
+    con::FileHandle handle = -1;
+    ~Source() {
+      if (handle >= 0) fs.close(handle);
+    }
+  } source{fs_};
+  if (const int error = fs_.openRead(temporary_, &source.handle)) {
+    source.handle = -1;
+    errorStop(error, ErrorSite::CopyOutput);
+  }
+  std::vector<uint8_t> buffer(kChunkSize);
+  const auto readSome = [&] {
+    std::size_t got = 0;
+    if (const int error = fs_.read(source.handle, buffer.data(), buffer.size(), &got)) {
+      errorStop(error, ErrorSite::CopyOutput);
+    }
+    return got;
+  };
+  // The output is emptied only once the new file has been read from.
+  std::size_t got = readSome();
+  if (const int error = fs_.create(target_, 0666, false, &handle_)) {
+    errorStop(error, ErrorSite::CopyOutput);
+  }
+  open_ = true;
+  for (; got != 0; got = readSome()) {
+    for (std::size_t done = 0; done < got;) {
+      std::size_t put = 0;
+      if (const int error = tryWrite(buffer.data() + done, got - done, &put)) {
+        errorStop(error, ErrorSite::CopyOutput);
+      }
+      done += put;
+    }
+  }
+  fs_.close(source.handle);
+  source.handle = -1;
+  syncData();
+  closeNamed();
+  forgetTemporary(true);
 }
 
 }  // namespace tinlock

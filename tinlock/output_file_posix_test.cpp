@@ -55,13 +55,14 @@ class DyingFiles : public fixtures::PassedOnFiles {
 
 // A crash signal during the pass, or between the naming of the finished file and its rename
 // over the output, takes the new file with it, and so does kill -9 where it has no name yet:
-// only the old output remains.
+// only the old output remains, under each of its names where it has two.
 TEST_F(RealFiles, CrashSignalsLeaveNoNewFile) {
   struct Case {
     const char* what;
     bool unnamed, outputExists;
     Op op;
     int signal;
+    bool shared = false;  // the output has a second name, "other"
   };
   const Case cases[] = {
       {"a named file during the pass", false, true, Op::Write, SIGUSR1},
@@ -69,25 +70,31 @@ TEST_F(RealFiles, CrashSignalsLeaveNoNewFile) {
       {"a named file before its rename", false, false, Op::Rename, SIGUSR2},
       {"between the link and the rename", true, true, Op::Rename, SIGUSR1},
       {"an unnamed file at kill -9", true, true, Op::Write, SIGKILL},
+      {"a shared output's named file during the pass", false, true, Op::Write, SIGUSR1, true},
+      {"a shared output's unnamed file at kill -9", true, true, Op::Write, SIGKILL, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A build without unnamed files has only the named ones.
     if (c.unnamed && !KV_HAVE_O_TMPFILE) continue;
     if (c.outputExists) put("out", "old output");
+    if (c.shared) {
+      ASSERT_EQ(link(path("out").c_str(), path("other").c_str()), 0);
+    }
     EXPECT_EXIT(
         {
           DyingFiles files(c.unnamed, c.op, c.signal);
           writeOutput(path("out"), someBytes(3 * kChunkSize), &files);
         },
         ::testing::KilledBySignal(c.signal), "");
-    const std::vector<std::string> left = names();
-    EXPECT_EQ(left,
-              (c.outputExists ? std::vector<std::string>{"out"} : std::vector<std::string>{}));
-    if (c.outputExists) {
-      EXPECT_EQ(get("out"), "old output");
+    std::vector<std::string> kept;
+    if (c.shared) kept.push_back("other");
+    if (c.outputExists) kept.push_back("out");
+    EXPECT_EQ(names(), kept);
+    for (const std::string& name : kept) {
+      EXPECT_EQ(get(name), "old output");
     }
-    std::filesystem::remove(path("out"));
+    for (const std::string& name : kept) std::filesystem::remove(path(name));
   }
 }
 

@@ -187,7 +187,15 @@ void codeFile(CodeMode mode) {
   std::string typed;
   do {
     con::write(encode ? "Enter Password : " : "Use Password : ");
-    typed = con::readPassword(kPasswordLength);
+    con::Unusable unusable;
+    typed = con::readPassword(kPasswordLength, &unusable);
+    // Coded without a character it holds, the file would not decode with the password given.
+    if (unusable != con::Unusable::None) {
+      writeLine(unusable == con::Unusable::NotUtf8
+                    ? "[Tinderlock Error] The password is not UTF-8 text."
+                    : "[Tinderlock Error] The password holds a character the PC set lacks.");
+      con::exitProgram(con::kExitError);
+    }
   } while (typed.empty());
   tl.Password = foldPassword(typed);
   tl.GeneratorState = seedOf(passwordKey());

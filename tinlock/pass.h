@@ -25,6 +25,7 @@ enum class ErrorSite : uint16_t {
   CloseInput = 0x0215,
   CloseOutput = 0x0230,
   RenameOutput = 0x0247,
+  CopyOutput = 0x025C,
 };
 std::string runtimeErrorLine(int error, ErrorSite site);
 [[noreturn]] void errorStop(int error, ErrorSite site);

@@ -130,6 +130,62 @@ TEST(Pass, PasswordRulesShowInTheOutput) {
   }
 }
 
+// A password is used whole or not at all: a file coded without a character of it would not
+// decode with that password elsewhere.
+TEST(Pass, APasswordCharacterThePcSetLacksIsNeverDropped) {
+  struct Case {
+    const char* what;
+    std::string line;
+    const char* refusal;  // "" when the password is used
+    std::string key;      // what it codes as
+  };
+  const char* const lacking = "[Tinderlock Error] The password holds a character the PC set lacks.";
+  const char* const notUtf8 = "[Tinderlock Error] The password is not UTF-8 text.";
+  const Case cases[] = {
+      {"PC letters", "\xc3\xa9t\xc3\xa9 gr\xc3\xbc\xc3\x9f", "", "\x82t\x82 gr\x81\xe1"},
+      {"ASCII punctuation", "a!b?{}~", "", "a!b?{}~"},
+      {"a letter beyond the PC set", "z\xc5\x82oty\xe2\x82\xac", lacking, ""},
+      {"nothing but such letters", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", lacking, ""},
+      {"past the 26th character", std::string(30, 'a') + "\xe2\x82\xac", lacking, ""},
+      {"a Latin-1 byte",
+       "ab\xe9"
+       "cd",
+       notUtf8, ""},
+      {"a cut sequence at the end", "abc\xe2\x82", notUtf8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Piped, such a line ends the program before the output is made.
+    FakeFileSystem files;
+    files.addFile("in", "abc");
+    const con::testing::RunResult run = runTinlock({"C", "in", "out"}, c.line + "\r", &files);
+    if (*c.refusal != 0) {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(lastLine(run.screen), c.refusal);
+      EXPECT_FALSE(files.exists("out"));
+    } else {
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(files.contents("out"), encoded("abc", c.key));
+    }
+  }
+}
+
+// Typed, the keys the PC set lacks are left out of the password with a bell each.
+TEST(Pass, TypedKeysThePcSetLacksRingAndAreNotTaken) {
+  FakeFileSystem files;
+  files.addFile("in", "abc");
+  con::HeadlessBackend backend(true);
+  backend.recordFlushes(false);
+  backend.type("z\xc5\x82oty\xe2\x82\xac\xe9\r");
+  con::testing::Run run;
+  run.args = {"C", "in", "out"};
+  run.files = &files;
+  const auto result = con::testing::runProgram(run, tinlockMain, &backend);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.screen.bellCount(), 3u);
+  EXPECT_EQ(files.contents("out"), encoded("abc", "zoty"));
+}
+
 TEST(Pass, KeepsTwentySixCharactersOfALongLine) {
   FakeFileSystem files;
   files.addFile("in", "x");

@@ -48,6 +48,18 @@ TEST_F(RealFiles, ReplacesAnOutputAndKeepsItWhenTheRenameFails) {
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
 }
 
+// An output with a second link is coded beside it first, then copied over it: both names
+// hold the new content, and the coded file is gone.
+TEST_F(RealFiles, AHardLinkedOutputIsCopiedOverInPlace) {
+  put("in", someBytes(50000));
+  put("out", "old output");
+  ASSERT_TRUE(CreateHardLinkW(wide(path("other")).c_str(), wide(path("out")).c_str(), nullptr));
+  ASSERT_EQ(runTinlock({"C", path("in"), path("out")}, "pw\r", nullptr).exitCode, 0);
+  EXPECT_TRUE(get("out") == encoded(someBytes(50000), "pw"));
+  EXPECT_TRUE(get("other") == get("out"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "other", "out"}));
+}
+
 TEST_F(RealFiles, ErrorStopsGiveTheLinuxNumbers) {
   put("in", someBytes(5000));
   std::filesystem::create_directory(path("adir"));

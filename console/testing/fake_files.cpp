@@ -146,12 +146,12 @@ void FakeFileSystem::failOn(Op op, int error, int skip, int count) {
 }
 
 // The helpers that set up a tree make the directories on the way, as mkdir -p does.
-void FakeFileSystem::addDirectory(const std::string& path) {
+void FakeFileSystem::addDirectory(const std::string& path, uint32_t mode) {
   const std::lock_guard lock(mutex_);
   std::string p = normalize(path);
   if (isDirectory(p)) return;
   addDirectory(parentOf(p));
-  makeNode(p, FileType::Directory, 0755);
+  makeNode(p, FileType::Directory, mode);
 }
 
 void FakeFileSystem::addFile(const std::string& path, std::string_view data, uint32_t mode) {

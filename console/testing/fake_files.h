@@ -42,8 +42,8 @@ class FakeFileSystem : public FileSystem {
   };
 
   void addFile(const std::string& path, std::string_view data, uint32_t mode = 0644);
-  void addDirectory(const std::string& path);
-  void addNode(const std::string& path, FileType type);  // a FIFO, a device ...
+  void addDirectory(const std::string& path, uint32_t mode = 0755);  // 0555: we may not write it
+  void addNode(const std::string& path, FileType type);              // a FIFO, a device ...
   void addSymlink(const std::string& path, const std::string& target);
   bool exists(const std::string& path) const;
   std::string contents(const std::string& path) const;

@@ -316,7 +316,8 @@ TEST_F(Hostile, RandomKeysEndCleanly) {
     put("in", randomBytes(10000, true));
     const Outcome tl = rig::run(tinlock({"D", "in", "out"}), keys);
     expectClean(tl);
-    EXPECT_TRUE(tl.exitCode == 0 || tl.exitCode == 255) << tl.exitCode;
+    // 1: a password line with bytes that are not UTF-8, or a character the PC set lacks.
+    EXPECT_TRUE(tl.exitCode == 0 || tl.exitCode == 1 || tl.exitCode == 255) << tl.exitCode;
     EXPECT_EQ(get("in"), randomBytes(10000, true));
     fs::remove(path("out"));
   }
@@ -326,7 +327,8 @@ TEST_F(Hostile, RandomKeysEndCleanly) {
 // Arguments and the environment
 
 TEST_F(Hostile, LongKvdirAndManyArguments) {
-  // KVDIR of 248 characters makes a path of 255 with \LOG.KV; one more and the name is cut.
+  // KVDIR of 248 characters makes a path of 255 with \LOG.KV; a longer one is used whole, up to
+  // what the system takes.
   auto directoryOf = [&](std::size_t length) {
     std::string dir = path("d" + std::to_string(length));
     while (length - dir.size() > 62) dir += "/" + std::string(60, 'k');
@@ -342,12 +344,16 @@ TEST_F(Hostile, LongKvdirAndManyArguments) {
   };
   const Case cases[] = {
       {248, 0, "Make youre choice"},
-      {249, 1, "Unable to find or open LOG.KV !"},
-      {300, 1, "Unable to find or open LOG.KV !"},
+      {249, 0, "Make youre choice"},
+      {300, 0, "Make youre choice"},
+      {1000, 0, "Make youre choice"},
+      // Beyond PATH_MAX: the system refuses it.
+      {5000, 1, "Unable to find or open LOG.KV !"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    const std::string kvdir = directoryOf(c.length);
+    const std::string kvdir =
+        c.exitCode == 0 ? directoryOf(c.length) : "/" + std::string(c.length - 1, 'k');
     ASSERT_EQ(kvdir.size(), c.length);
     const Outcome run = rig::run(kvlog(kvdir), " 0y");
     expectClean(run);

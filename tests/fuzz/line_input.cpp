@@ -54,9 +54,10 @@ std::vector<int> readableKeys(const std::string& bytes, bool* interrupted) {
   return keys;
 }
 
-// Edits one line from keys[*next...]; false when the keys run out before Enter.
+// Edits one line from keys[*next...]; false when the keys run out before Enter. enterAtEnd:
+// piped input that simply ends, where a line in progress is still that line.
 bool editLine(const std::vector<int>& keys, std::size_t* next, const std::string& previous,
-              Expected* out) {
+              bool enterAtEnd, Expected* out) {
   std::string& line = out->typed;
   auto add = [&](int c) {
     if (line.size() < con::kLineInputMax) line.push_back(static_cast<char>(c));
@@ -91,7 +92,7 @@ bool editLine(const std::vector<int>& keys, std::size_t* next, const std::string
         break;
     }
   }
-  return false;
+  return enterAtEnd && !line.empty();
 }
 
 std::string cellsFrom(const con::Screen& s, int start, std::size_t count) {
@@ -127,11 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     std::size_t next = 0;
     std::string previous;
+    // A Ctrl-C ends the run where the keys stop; a person's keyboard gives no Enter at the end.
+    const bool enterAtEnd = !interactive && !interrupted;
     Expected first;
-    editLine(keys, &next, previous, &first);
+    editLine(keys, &next, previous, enterAtEnd, &first);
     for (const Prompt& p : prompts) {
       Expected e;
-      if (!editLine(keys, &next, previous, &e)) break;
+      if (!editLine(keys, &next, previous, enterAtEnd, &e)) break;
       if (!p.password) previous = e.typed;
       expected.push_back(e);
     }
