@@ -42,8 +42,10 @@ for f in kvlog-tinlock-VERSION.tar.gz kvlog-tinlock_VERSION_amd64.deb \
     fail "build/release has no $f"
 done
 while read -r f; do
-  cmp -s "$first/build/$f" "$second/build/$f" || fail "build/$f differs between the two builds"
-done <"$tmp/first.files"
+  cmp -s "$first/build/$f" "$second/build/$f" || echo "  build/$f"
+done <"$tmp/first.files" >"$tmp/differ"
+[ ! -s "$tmp/differ" ] || fail "files differ between the two builds:
+$(cat "$tmp/differ")"
 (cd "$first/build/release" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS fails"
 
 # The archive's time is the commit's.
