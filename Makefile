@@ -53,7 +53,8 @@ install: all
 ifeq ($(ARCH),)
 package: all
 	@tools/install-deps package
-	cd $(BUILD) && cpack -G DEB
+	SOURCE_DATE_EPOCH=$$(tools/source-date-epoch) && export SOURCE_DATE_EPOCH && umask 022 && \
+	  cd $(BUILD) && cpack -G DEB
 else
 package:
 	JOBS=$(JOBS) tools/test-ports package $(ARCH)
@@ -69,6 +70,16 @@ package-windows:
 .PHONY: test-ports
 test-ports:
 	JOBS=$(JOBS) tools/test-ports
+
+# Release files, the same bytes for the same commit (see "Releases" in README.md): make dist
+# writes the source archive build/kvlog-tinlock-<version>.tar.gz, make release it, the three
+# Debian packages and the Windows zip into build/release with SHA256SUMS. Both refuse a work
+# tree with uncommitted changes.
+.PHONY: dist release
+dist:
+	tools/release dist
+release:
+	JOBS=$(JOBS) tools/release
 
 # Remakes the pictures in docs/screenshots from the programs on the example log; the tool runs
 # on the tests' headless console, so it is built in the test tree.

@@ -14,6 +14,19 @@ fail() {
   exit 1
 }
 
+# clone_head SRC DIR: the commit checked out in SRC, cloned into DIR, without hard links into
+# SRC's objects. A test needing it calls it first: without a git checkout (an unpacked source
+# archive) the test is skipped, exit code 77 to ctest, with its reason.
+clone_head() {
+  if [ ! -e "$1/.git" ]; then
+    echo "$ship_name: SKIP: $1 is no git checkout to clone (an unpacked source archive?)"
+    exit 77
+  fi
+  git -c safe.directory='*' clone -q --no-hardlinks "$1" "$2"
+  git -c safe.directory='*' -C "$2" checkout -q --detach \
+    "$(git -c safe.directory='*' -C "$1" rev-parse HEAD)"
+}
+
 # logged LOG MESSAGE COMMAND...: COMMAND's output goes to $tmp/LOG and is shown only when it
 # fails, so that a passing test stays quiet and a failing one shows why.
 logged() {

@@ -9,9 +9,7 @@ src=$1
 ship_begin "plain build"
 
 # Committed state only, and no hard links into the source's objects, which chown would change.
-git -c safe.directory='*' clone -q --no-hardlinks "$src" "$tmp/clone"
-git -c safe.directory='*' -C "$tmp/clone" checkout -q --detach \
-  "$(git -c safe.directory='*' -C "$src" rev-parse HEAD)"
+clone_head "$src" "$tmp/clone"
 
 # One directory of links to exactly what the plain build may use; of binutils, the assembler,
 # the linker and ar, for the static libraries.
