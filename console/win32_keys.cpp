@@ -61,9 +61,10 @@ void KeyTranslator::character(char32_t code, int repeat, Translated& out) {
   } else {
     pc = unicodeToCp437(code);
   }
-  // A character the PC set lacks types nothing, as from a terminal.
-  if (pc < 0) return;
-  for (int i = 0; i < repeat; ++i) out.keys.push_back({static_cast<uint8_t>(pc), 0});
+  // A character the PC set lacks is told as the terminal decoder tells it: the password's
+  // input rings the bell for it, every other read passes it over.
+  const Key key = pc < 0 ? Key{0, kNotInPcSet} : Key{static_cast<uint8_t>(pc), 0};
+  for (int i = 0; i < repeat; ++i) out.keys.push_back(key);
 }
 
 void KeyTranslator::take(const InputRecord& r, Translated& out) {
