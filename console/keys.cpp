@@ -180,10 +180,9 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
       feed(byte, nowMs, out);  // the string's first byte, which may end it
       return;
     }
-    // A control sequence with parameters that no table row names (a modified arrow, a
-    // bracketed-paste mark): dropped whole rather than typed as its bytes.
-    if (pendingLength_ >= 3 && pending_[1] == '[' && isCsiParameter(pending_[2]) &&
-        (isCsiParameter(byte) || isCsiFinal(byte))) {
+    // A control sequence that no table row names (a modified arrow, a bracketed-paste mark,
+    // the focus reports Esc [ I and Esc [ O): dropped whole rather than typed as its bytes.
+    if (pendingLength_ >= 3 && pending_[1] == '[' && (isCsiParameter(byte) || isCsiFinal(byte))) {
       bool parameters = true;
       for (int i = 2; i < pendingLength_ - 1; ++i)
         parameters = parameters && isCsiParameter(pending_[i]);
