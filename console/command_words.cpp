@@ -6,9 +6,9 @@
 
 namespace con {
 
-std::vector<std::string> commandWords(int argc, char** argv) {
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments) {
   std::string line;
-  for (const std::string& argument : programArguments(argc, argv)) {
+  for (const std::string& argument : arguments) {
     if (!line.empty()) line += ' ';
     line += argument;
   }
@@ -24,6 +24,10 @@ std::vector<std::string> commandWords(int argc, char** argv) {
   }
   if (!word.empty()) words.push_back(std::move(word));
   return words;
+}
+
+std::vector<std::string> commandWords(int argc, char** argv) {
+  return commandWords(programArguments(argc, argv));
 }
 
 }  // namespace con

@@ -490,7 +490,7 @@ TEST(ConsoleTest, EnvironmentComesFromTheTestMap) {
   EXPECT_NE(environment("PATH"), "");
 }
 
-TEST(ConsoleTest, RunProgramSplitsArgumentsAndRestoresTheEnvironment) {
+TEST(ConsoleTest, RunProgramPassesArgumentsAndRestoresTheEnvironment) {
   con::testing::Run r;
   r.args = {"one two", "three"};
   r.env = {{"KVDIR", "x"}};
@@ -504,7 +504,7 @@ TEST(ConsoleTest, RunProgramSplitsArgumentsAndRestoresTheEnvironment) {
     writeChar(static_cast<uint8_t>(readKey()));
     return 3;
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"one two", "three"}));
   EXPECT_EQ(kvdir, "x");
   EXPECT_EQ(result.exitCode, 3);
   expectScreen(result.screen, {"key q"});

@@ -21,7 +21,10 @@ Backend& standardBackend();
 // program's name for the console's own messages.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32.
+// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32,
+// for a program whose words hold no blank (kvlog's calls); one that takes names takes the
+// arguments as they are.
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments);
 std::vector<std::string> commandWords(int argc, char** argv);
 
 // All of data to standard output (1) or standard error (2), for a program that writes plain

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/process.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/load.h"
 #include "kvlog/paths.h"
@@ -67,7 +68,8 @@ void setCursorVisible(uint8_t show) {
 
 int kvlogMain(const std::vector<std::string>& args) {
   kv = State{};
-  kv.Arguments = args;
+  // A call holds no blank: the words of the command line, however the shell split it.
+  kv.Arguments = con::commandWords(args);
   startUp();
 }
 

@@ -127,6 +127,34 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
   }
 }
 
+// The arguments are the host's: a name keeps its blanks, and an empty argument counts.
+TEST(Encoder, NamesAreTheArgumentsAsGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {{"C", "my file.txt", "out file.tl"}, 0, "Encoding 100%"},
+      {{"C", "my", "file.txt", "out file.tl"}, 1, "  File2 = Output File"},
+      {{"C", "my file.txt"}, 1, "  File2 = Output File"},
+      {{"C", "", "out file.tl"}, 1, "[Tinderlock Error] File not found :"},
+      {{"C", " my file.txt", "out file.tl"}, 1, "[Tinderlock Error] File not found :  my file.txt"},
+      {{"/? x"}, 1, "  File2 = Output File"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += "[" + a + "]";
+    SCOPED_TRACE(name);
+    con::FakeFileSystem files;
+    files.addFile("my file.txt", "some input");
+    const auto result = runTinlock(c.args, "pw\r", &files);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(lastLine(result.screen), c.lastLine);
+    EXPECT_EQ(files.exists("out file.tl"), c.exitCode == 0);
+  }
+}
+
 // Names arrive as UTF-8 and are shown in the cells of their characters.
 TEST(Encoder, FileNamesShowTheCharactersTyped) {
   struct Case {

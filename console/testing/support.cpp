@@ -62,14 +62,14 @@ RunResult runProgram(const Run& run,
   HeadlessBackend& headless = backend ? *backend : own;
   headless.type(run.keys);
 
-  // The arguments go through the same splitting as a real command line.
+  // The arguments as a real command line gives them to the program.
   std::vector<std::string> storage = {"program"};
   storage.insert(storage.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
   for (std::string& word : storage) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::vector<std::string> words =
-      commandWords(static_cast<int>(storage.size()), argv.data());
+      programArguments(static_cast<int>(storage.size()), argv.data());
 
   // The failure handlers a program sets end with its run: later runs in the binary get none.
   struct Restore {
