@@ -40,6 +40,7 @@ struct Console {
   int secondHalf = -1;  // the scan code still due after a 0
   bool inputEnded = false;
   bool breakPending = false;
+  bool bellDue = false;  // a key was dropped while the screen was hidden: the bell is to go out
   int flushIntervalMs = 30;
   int64_t lastFlushMs = 0;
   int64_t lastClockCheckMs = 0;
@@ -95,9 +96,17 @@ void actOn(const WriteResult& written) {
   if (written.error != 0) writeFailed(written.error);
 }
 
+// Keys typed while a notice hides the screen cannot be meant for a prompt the user cannot
+// see: each rings the bell and acts not. Ctrl-C still breaks off.
 void takeKeys(Console& c, std::vector<Key>& decoded) {
   for (const Key& k : decoded) {
-    if (k.ch == kCtrlC) c.breakPending = true;
+    if (k.ch == kCtrlC) {
+      c.breakPending = true;
+    } else if (c.backend->screenHidden()) {
+      c.screen.put(7);
+      c.bellDue = true;
+      continue;
+    }
     c.keys.push_back(k);
   }
   decoded.clear();
@@ -138,11 +147,17 @@ void checkSignals(Console& c) {
 }
 
 void flushNow(Console& c, FlushReason why) {
+  c.bellDue = false;
   actOn(c.backend->flush(c.screen, why));
   c.lastFlushMs = c.backend->nowMs();
   c.callsSinceClockCheck = 0;
   if (c.backend->interactive()) drainInput(c);
   checkSignals(c);
+}
+
+// The bell for keys dropped since the last flush goes out at once, not with the next output.
+void ringDropped(Console& c, FlushReason why) {
+  while (c.bellDue) flushNow(c, why);
 }
 
 // After every output call: a flush when the last one is long enough ago. lookNow: a call
@@ -284,6 +299,7 @@ int readKey(FlushReason reason, bool enterAtEnd) {
     const int byte = c.backend->readByte(timeout);
     feedByte(c, byte, c.backend->nowMs());
     checkSignals(c);
+    ringDropped(c, reason);
   }
 }
 
@@ -307,6 +323,7 @@ bool keyPending() {
   if (!c.backend->interactive()) return false;
   drainInput(c);  // ends with a look at the clock, so a lone Esc past its time counts
   checkSignals(c);
+  ringDropped(c, FlushReason::Periodic);
   return !c.keys.empty();
 }
 
