@@ -111,6 +111,12 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
       {{"Decode", "in", "out"}, "pw\r", 0, "Decoding 100%"},
       {{"d", "in", "out"}, "pw\r", 0, "Decoding 100%"},
       {{"C", "in", "in"}, "", 1, "[Tinderlock Error] Input and output are the same file : in"},
+      // The arguments are the host's: a name keeps its blanks, and an empty one counts.
+      {{"C", "my file.txt", "out"}, "pw\r", 0, "Encoding 100%"},
+      {{"C", "my", "file.txt", "out"}, "", 1, usageEnd},
+      {{"C", "", "out"}, "", 1, "[Tinderlock Error] File not found :"},
+      {{"C", " in", "out"}, "", 1, "[Tinderlock Error] File not found :  in"},
+      {{"/? x"}, "", 1, usageEnd},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -118,40 +124,13 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
     SCOPED_TRACE(name);
     con::FakeFileSystem files;
     files.addFile("in", "some input");
+    files.addFile("my file.txt", "more input");
     const auto result = runTinlock(c.args, c.keys, &files);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(lastLine(result.screen), c.lastLine);
     EXPECT_EQ(files.contents("in"), "some input");
     EXPECT_EQ(files.exists("out"), c.exitCode == 0 && c.args.size() == 3);
     EXPECT_EQ(files.openHandles(), 0);
-  }
-}
-
-// The arguments are the host's: a name keeps its blanks, and an empty argument counts.
-TEST(Encoder, NamesAreTheArgumentsAsGiven) {
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-    std::string lastLine;
-  };
-  const Case cases[] = {
-      {{"C", "my file.txt", "out file.tl"}, 0, "Encoding 100%"},
-      {{"C", "my", "file.txt", "out file.tl"}, 1, "  File2 = Output File"},
-      {{"C", "my file.txt"}, 1, "  File2 = Output File"},
-      {{"C", "", "out file.tl"}, 1, "[Tinderlock Error] File not found :"},
-      {{"C", " my file.txt", "out file.tl"}, 1, "[Tinderlock Error] File not found :  my file.txt"},
-      {{"/? x"}, 1, "  File2 = Output File"},
-  };
-  for (const Case& c : cases) {
-    std::string name;
-    for (const std::string& a : c.args) name += "[" + a + "]";
-    SCOPED_TRACE(name);
-    con::FakeFileSystem files;
-    files.addFile("my file.txt", "some input");
-    const auto result = runTinlock(c.args, "pw\r", &files);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(lastLine(result.screen), c.lastLine);
-    EXPECT_EQ(files.exists("out file.tl"), c.exitCode == 0);
   }
 }
 
