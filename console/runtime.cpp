@@ -153,11 +153,16 @@ void flushNow(Console& c, FlushReason why) {
   c.callsSinceClockCheck = 0;
   if (c.backend->interactive()) drainInput(c);
   checkSignals(c);
+  if (c.bellDue) {
+    // Keys dropped by that drain: their bell goes out now, before the program waits.
+    c.bellDue = false;
+    actOn(c.backend->flush(c.screen, why));
+  }
 }
 
-// The bell for keys dropped since the last flush goes out at once, not with the next output.
+// The bell for keys dropped as they were read goes out at once, not with the next output.
 void ringDropped(Console& c, FlushReason why) {
-  while (c.bellDue) flushNow(c, why);
+  if (c.bellDue) flushNow(c, why);
 }
 
 // After every output call: a flush when the last one is long enough ago. lookNow: a call
@@ -336,6 +341,7 @@ void delay(int ms) {
     c.backend->sleepMs(static_cast<int>(std::min<int64_t>(end - now, kDelaySliceMs)));
     if (c.backend->interactive()) drainInput(c);
     checkSignals(c);
+    ringDropped(c, FlushReason::Delay);
   }
   c.lastFlushMs = c.backend->nowMs();
 }

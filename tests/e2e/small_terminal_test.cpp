@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,8 +59,8 @@ TEST(SmallTerminal, AskedToGrowAndBackOnlyIfItGrewAsAsked) {
       // Each key typed at the notice rings the bell and does nothing.
       for (const char* key : {" ", "0", "y"}) {
         const std::size_t mark = p.output().size();
-        p.type(key);
-        EXPECT_TRUE(p.waitForOutput("\a", mark)) << key << p.output().substr(mark);
+        ASSERT_TRUE(p.type(key)) << strerror(errno);
+        EXPECT_TRUE(p.waitForOutput("\a", mark)) << key << testing::PrintToString(p.output());
       }
       EXPECT_TRUE(p.running());
     } else {
@@ -84,6 +85,17 @@ TEST(SmallTerminal, AskedToGrowAndBackOnlyIfItGrewAsAsked) {
       EXPECT_EQ(p.output().find("\x1b[8;"), std::string::npos);
     }
   }
+}
+
+// TERM=dumb is no terminal to draw on: plain text, no request, no notice, keys act.
+TEST(SmallTerminal, ADumbTerminalIsNotAsked) {
+  rig::PtyProcess p(
+      rig::Launch(rig::binary("kvlog")).with("KVDIR", exampleDir()).with("TERM", "dumb"), {80, 24});
+  ASSERT_TRUE(p.waitForOutput(kLoadScreenEnd)) << p.output();
+  p.type(" 0y");
+  EXPECT_EQ(p.exitCode(), 0) << p.output();
+  EXPECT_EQ(p.output().find("\x1b[8;"), std::string::npos);
+  EXPECT_EQ(p.output().find("Please make"), std::string::npos);
 }
 
 TEST(SmallTerminal, CtrlCAtTheNoticeStillEnds) {

@@ -70,13 +70,14 @@ PtyProcess::~PtyProcess() {
   if (master_ >= 0) close(master_);
 }
 
-void PtyProcess::type(std::string_view bytes) {
+bool PtyProcess::type(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(master_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void PtyProcess::resize(Size size) {

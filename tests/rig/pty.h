@@ -30,7 +30,8 @@ class PtyProcess {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  void type(std::string_view bytes);
+  // False when the terminal took not all of the bytes.
+  bool type(std::string_view bytes);
   // The terminal takes a new size; the kernel tells the program with SIGWINCH.
   void resize(Size size);
   // Reads the output until it holds text after position `from`; false after ten seconds.
