@@ -95,14 +95,19 @@ TEST(Xterm, GrowsForTheScreenAndBackAfterTheQuit) {
   std::string display = server.outputSoFar();
   display = ":" + display.substr(0, display.find('\n'));
 
-  // The shell in the window: the terminal's name, the program's exit code, the rows after it.
+  // The shell in the window: the terminal's name; kvlog without KVDIR, which ends at once, and
+  // its exit code; then kvlog on the example log and its exit code.
   const fs::path script = dir.path("in-xterm.sh");
   std::ofstream(script) << "tty > '" << dir.path("tty") << ".tmp' && mv '" << dir.path("tty")
                         << ".tmp' '" << dir.path("tty") << "'\n"
+                        << "env -u KVDIR '" << rig::binary("kvlog") << "'\n"
+                        << "echo $? > '" << dir.path("rc1") << "'\n"
+                        << "read -r _ < '" << dir.path("go") << "'\n"
                         << "KVDIR='" << KV_SOURCE_DIR << "/examples/kv' '" << rig::binary("kvlog")
                         << "'\n"
                         << "echo $? > '" << dir.path("rc") << "'\n"
                         << "read -r _ < '" << dir.path("close") << "'\n";
+  ASSERT_EQ(::mkfifo(dir.path("go").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(dir.path("close").c_str(), 0600), 0);
   const fs::path screenFile = dir.path("screen");
   rig::Process window(
@@ -114,6 +119,15 @@ TEST(Xterm, GrowsForTheScreenAndBackAfterTheQuit) {
   ASSERT_TRUE(waitUntil([&] { return fs::exists(dir.path("tty")); })) << "xterm did not start";
   std::string tty = readFile(dir.path("tty"));
   tty = tty.substr(0, tty.find('\n'));
+
+  // An end at start-up leaves the window as it was: once xterm has printed its screen it has
+  // taken every byte before, and the window is 24 rows.
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(dir.path("rc1")); })) << "kvlog did not end";
+  EXPECT_EQ(readFile(dir.path("rc1")), "1\n");
+  const std::string ended = printScreen(tty, screenFile);
+  EXPECT_NE(ended.find("No path to the KVDIR is assigned."), std::string::npos) << ended;
+  EXPECT_EQ(rowsOf(tty), 24);
+  std::ofstream(dir.path("go")) << "\n";
 
   // The request arrives as the load screen is first drawn: 25 rows, the screen whole.
   EXPECT_TRUE(waitUntil([&] { return rowsOf(tty) == 25; })) << "rows: " << rowsOf(tty);
