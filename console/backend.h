@@ -82,6 +82,9 @@ class Backend {
   virtual bool takeBreakRequest() { return false; }
   // 0 when the input came to its end; the errno of the read when it failed.
   virtual int inputError() const { return 0; }
+  // True while the terminal is too small for the screen and a notice stands in for it: the
+  // runtime rings the bell for every key read and drops it, as no prompt can be seen.
+  virtual bool screenHidden() const { return false; }
   // The exit code when input ends at a key or line wait (255 for pipes, 129 for a terminal).
   virtual int endOfInputExitCode() const { return 255; }
   // How often output is flushed while it is written, in milliseconds; 0 flushes after

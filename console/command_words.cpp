@@ -1,14 +1,15 @@
-// The command words of both systems: the arguments as one line, split at codes 0 to 32.
+// The command line of both systems: the command words (the arguments as one line, split at
+// codes 0 to 32) and the --help and --version options.
 #include <string>
 #include <vector>
 
 #include "console/process.h"
 
-namespace con {
+#ifndef KV_VERSION
+#define KV_VERSION "unknown"
+#endif
 
-std::vector<std::string> commandWords(int argc, char** argv) {
-  return commandWords(programArguments(argc, argv));
-}
+namespace con {
 
 std::vector<std::string> commandWords(const std::vector<std::string>& arguments) {
   std::string line;
@@ -28,6 +29,30 @@ std::vector<std::string> commandWords(const std::vector<std::string>& arguments)
   }
   if (!word.empty()) words.push_back(std::move(word));
   return words;
+}
+
+std::vector<std::string> commandWords(int argc, char** argv) {
+  return commandWords(programArguments(argc, argv));
+}
+
+std::string_view programVersion() {
+  return KV_VERSION;
+}
+
+std::string helpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
+                          std::string_view usage) {
+  if (arguments.empty()) return {};
+  if (arguments[0] == "--help") return std::string(usage);
+  if (arguments[0] == "--version")
+    return std::string(program) + " " + std::string(programVersion()) + "\n";
+  return {};
+}
+
+int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
+                        std::string_view usage) {
+  const std::string text = helpOrVersion(arguments, program, usage);
+  if (text.empty()) return -1;
+  return writeStandard(1, text) == 0 ? 0 : 1;
 }
 
 }  // namespace con

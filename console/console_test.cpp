@@ -175,6 +175,51 @@ TEST(ConsoleTest, CtrlCAtReadKeyDiscardsWaitingKeys) {
   EXPECT_EQ(backend.finalScreen().cursorY(), 1);
 }
 
+// A backend whose screen is hidden (a notice stands in) until a time on its clock.
+class HiddenUntil : public HeadlessBackend {
+ public:
+  explicit HiddenUntil(int64_t shownAtMs) : shownAt_(shownAtMs) {}
+  bool screenHidden() const override { return clock() < shownAt_; }
+
+ private:
+  int64_t shownAt_;
+};
+
+TEST(ConsoleTest, KeysWhileTheScreenIsHiddenRingAndAreDropped) {
+  struct Case {
+    const char* name;
+    std::string early;  // typed at time 0, while hidden
+    std::string late;   // typed at time 500, once shown
+    int exitCode;
+    std::vector<int> keys;  // what the program read
+    uint64_t bells;
+  };
+  const Case cases[] = {
+      {"each key rings, none acts", " 0y", "x", 0, {'x'}, 3},
+      {"a key without a character is dropped whole", "\x1b[B", "x", 0, {'x'}, 1},
+      {"Ctrl-C still breaks off", "a\x03", "x", 255, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HiddenUntil backend(100);
+    backend.type(c.early);
+    backend.typeAt(500, c.late);
+    std::vector<int> keys;
+    bool pendingWhileHidden = false;
+    const int code = run(backend, [&] {
+      pendingWhileHidden = keyPending();
+      keys.push_back(readKey());
+      return 0;
+    });
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_FALSE(pendingWhileHidden);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(keys, c.keys);
+    }
+    EXPECT_EQ(backend.finalScreen().bellCount(), c.bells);
+  }
+}
+
 TEST(ConsoleTest, CtrlCInAScriptActsWhenItIsReached) {
   HeadlessBackend backend(false);
   backend.type(
@@ -490,7 +535,7 @@ TEST(ConsoleTest, EnvironmentComesFromTheTestMap) {
   EXPECT_NE(environment("PATH"), "");
 }
 
-TEST(ConsoleTest, RunProgramSplitsArgumentsAndRestoresTheEnvironment) {
+TEST(ConsoleTest, RunProgramPassesArgumentsAndRestoresTheEnvironment) {
   con::testing::Run r;
   r.args = {"one two", "three"};
   r.env = {{"KVDIR", "x"}};
@@ -504,7 +549,7 @@ TEST(ConsoleTest, RunProgramSplitsArgumentsAndRestoresTheEnvironment) {
     writeChar(static_cast<uint8_t>(readKey()));
     return 3;
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"one two", "three"}));
   EXPECT_EQ(kvdir, "x");
   EXPECT_EQ(result.exitCode, 3);
   expectScreen(result.screen, {"key q"});

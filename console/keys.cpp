@@ -1,6 +1,8 @@
 #include "console/keys.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -19,8 +21,8 @@ constexpr uint8_t kBel = 7;
 
 // Every byte sequence a terminal sends for a special key, with its PC scan code (the
 // character is always 0), and the openers of its report strings. The variants cover xterm and
-// its kin, VT220, rxvt and the Linux console; Alt with a letter arrives as Esc and the letter.
-static const KeySequence kSequences[] = {
+// its kin, VT220, rxvt and the Linux console. Alt with a letter is added below.
+constexpr KeySequence kSpecialKeys[] = {
     {"\x1b[A", scan::kUp},         // Up, normal cursor mode
     {"\x1b[B", scan::kDown},       // Down, normal cursor mode
     {"\x1b[C", scan::kRight},      // Right, normal cursor mode
@@ -67,163 +69,33 @@ static const KeySequence kSequences[] = {
     {"\x1bP", kOpensString},       // DCS: version and setting answers (alone: Alt-Shift-P)
     {"\x1b_", kOpensString},       // APC
     {"\x1b^", kOpensString},       // PM
-    {"\x1b"
-     "a",
-     30},  // Alt-A
-    {"\x1b"
-     "b",
-     48},  // Alt-B
-    {"\x1b"
-     "c",
-     46},  // Alt-C
-    {"\x1b"
-     "d",
-     32},  // Alt-D
-    {"\x1b"
-     "e",
-     18},  // Alt-E
-    {"\x1b"
-     "f",
-     33},  // Alt-F
-    {"\x1b"
-     "g",
-     34},  // Alt-G
-    {"\x1b"
-     "h",
-     35},  // Alt-H
-    {"\x1b"
-     "i",
-     23},  // Alt-I
-    {"\x1b"
-     "j",
-     36},  // Alt-J
-    {"\x1b"
-     "k",
-     37},  // Alt-K
-    {"\x1b"
-     "l",
-     38},  // Alt-L
-    {"\x1b"
-     "m",
-     50},  // Alt-M
-    {"\x1b"
-     "n",
-     49},  // Alt-N
-    {"\x1b"
-     "o",
-     24},  // Alt-O
-    {"\x1b"
-     "p",
-     25},  // Alt-P
-    {"\x1b"
-     "q",
-     16},  // Alt-Q
-    {"\x1b"
-     "r",
-     19},  // Alt-R
-    {"\x1b"
-     "s",
-     31},  // Alt-S
-    {"\x1b"
-     "t",
-     20},  // Alt-T
-    {"\x1b"
-     "u",
-     22},  // Alt-U
-    {"\x1b"
-     "v",
-     47},  // Alt-V
-    {"\x1b"
-     "w",
-     17},  // Alt-W
-    {"\x1b"
-     "x",
-     45},  // Alt-X
-    {"\x1b"
-     "y",
-     21},  // Alt-Y
-    {"\x1b"
-     "z",
-     44},  // Alt-Z
-    {"\x1b"
-     "A",
-     30},  // Alt-Shift-A (and Alt-A with Caps Lock)
-    {"\x1b"
-     "B",
-     48},  // Alt-Shift-B
-    {"\x1b"
-     "C",
-     46},  // Alt-Shift-C
-    {"\x1b"
-     "D",
-     32},  // Alt-Shift-D
-    {"\x1b"
-     "E",
-     18},  // Alt-Shift-E
-    {"\x1b"
-     "F",
-     33},  // Alt-Shift-F
-    {"\x1b"
-     "G",
-     34},  // Alt-Shift-G
-    {"\x1b"
-     "H",
-     35},  // Alt-Shift-H
-    {"\x1b"
-     "I",
-     23},  // Alt-Shift-I
-    {"\x1b"
-     "J",
-     36},  // Alt-Shift-J
-    {"\x1b"
-     "K",
-     37},  // Alt-Shift-K
-    {"\x1b"
-     "L",
-     38},  // Alt-Shift-L
-    {"\x1b"
-     "M",
-     50},  // Alt-Shift-M
-    {"\x1b"
-     "N",
-     49},  // Alt-Shift-N
-    {"\x1b"
-     "O",
-     24},  // Alt-Shift-O (also the start of the SS3 keys above)
-    {"\x1b"
-     "P",
-     25},  // Alt-Shift-P
-    {"\x1b"
-     "Q",
-     16},  // Alt-Shift-Q
-    {"\x1b"
-     "R",
-     19},  // Alt-Shift-R
-    {"\x1b"
-     "S",
-     31},  // Alt-Shift-S
-    {"\x1b"
-     "T",
-     20},  // Alt-Shift-T
-    {"\x1b"
-     "U",
-     22},  // Alt-Shift-U
-    {"\x1b"
-     "V",
-     47},  // Alt-Shift-V
-    {"\x1b"
-     "W",
-     17},  // Alt-Shift-W
-    {"\x1b"
-     "X",
-     45},  // Alt-Shift-X
-    {"\x1b"
-     "Y",
-     21},  // Alt-Shift-Y
-    {"\x1b"
-     "Z",
-     44},  // Alt-Shift-Z
 };
+
+// The PC scan codes of the letter keys, a to z.
+constexpr uint8_t kLetterScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::size_t kAltLetters = 2 * std::size(kLetterScans);
+
+// Alt with a letter arrives as Esc and the letter, lower case (a to z) or upper (Alt-Shift, or
+// Caps Lock; Esc O is also the start of the SS3 keys): the bytes of each, two by two.
+constexpr auto kAltLetterBytes = [] {
+  std::array<char, 2 * kAltLetters> bytes{};
+  for (std::size_t i = 0; i < kAltLetters; ++i) {
+    bytes[2 * i] = static_cast<char>(kEsc);
+    bytes[2 * i + 1] = static_cast<char>(i < 26 ? 'a' + i : 'A' + (i - 26));
+  }
+  return bytes;
+}();
+
+// The table the decoder looks keys up in: the special keys, then Alt with every letter.
+constexpr auto kSequences = [] {
+  std::array<KeySequence, std::size(kSpecialKeys) + kAltLetters> all{};
+  std::size_t n = 0;
+  for (const KeySequence& s : kSpecialKeys) all[n++] = s;
+  for (std::size_t i = 0; i < kAltLetters; ++i)
+    all[n++] = {std::string_view(&kAltLetterBytes[2 * i], 2), kLetterScans[i % 26]};
+  return all;
+}();
 
 // Ctrl-@ (and Ctrl-Space) sends byte 0; the PC gives it as 0 with scan code 3.
 constexpr uint8_t kCtrlAtScan = 3;
@@ -308,10 +180,9 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs, std::vector<Key>& out) {
       feed(byte, nowMs, out);  // the string's first byte, which may end it
       return;
     }
-    // A control sequence with parameters that no table row names (a modified arrow, a
-    // bracketed-paste mark): dropped whole rather than typed as its bytes.
-    if (pendingLength_ >= 3 && pending_[1] == '[' && isCsiParameter(pending_[2]) &&
-        (isCsiParameter(byte) || isCsiFinal(byte))) {
+    // A control sequence that no table row names (a modified arrow, a bracketed-paste mark,
+    // the focus reports Esc [ I and Esc [ O): dropped whole rather than typed as its bytes.
+    if (pendingLength_ >= 3 && pending_[1] == '[' && (isCsiParameter(byte) || isCsiFinal(byte))) {
       bool parameters = true;
       for (int i = 2; i < pendingLength_ - 1; ++i)
         parameters = parameters && isCsiParameter(pending_[i]);

@@ -232,7 +232,6 @@ TEST(KeyDecoder, EscapeNotFollowedByASequence) {
       {"Esc Esc", "\x1b\x1b", {ch(kEsc), ch(kEsc)}},
       {"Esc Esc and an arrow", "\x1b\x1b[A", {ch(kEsc), special(scan::kUp)}},
       {"Esc and UTF-8", "\x1b\xc3\xa9", {ch(kEsc), ch(130)}},
-      {"broken CSI", "\x1b[x", {ch(kEsc), ch('['), ch('x')}},
       {"broken CSI cut by Esc", "\x1b[1\x1b[B", {ch(kEsc), ch('['), ch('1'), special(scan::kDown)}},
       {"Alt-O then a letter", "\x1bOx", {special(24), ch('x')}},
       {"Linux console prefix broken", "\x1b[[x", {ch(kEsc), ch('['), ch('['), ch('x')}},
@@ -252,6 +251,12 @@ TEST(KeyDecoder, EscapeNotFollowedByASequence) {
        {ch('b')}},
       {"unknown parameter sequence dropped", "\x1b[200~x\x1b[201~", {ch('x')}},
       {"dropped sequence cut by a control", "\x1b[1;5\r", {ch(13)}},
+      // So do those without parameters: the focus reports of a terminal that a crashed
+      // program left reporting, and any other final byte no row names.
+      {"focus in dropped", "\x1b[Ia", {ch('a')}},
+      {"focus out dropped", "\x1b[Ob", {ch('b')}},
+      {"CSI without parameters dropped", "\x1b[xc", {ch('c')}},
+      {"CSI with intermediate dropped", "\x1b[ qd", {ch('d')}},
   };
   for (const BytesCase& c : cases) {
     EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
@@ -331,6 +336,7 @@ TEST(KeyDecoder, CutShortSequencesAndStringsEndAtTheTimeout) {
        {special(25), ch('x')}},
       {"a DCS cut short", {{0, "\x1bP"}, {49, "1$r"}, {99, "y"}}, {ch('y')}},
       {"a dropped CSI cut short", {{0, "\x1b[1;5"}, {50, "C"}}, {ch('C')}},
+      {"Esc [ typed, then a letter", {{0, "\x1b["}, {50, "I"}}, {ch(kEsc), ch('['), ch('I')}},
   };
   for (const TimedCase& c : cases) {
     KeyDecoder d;

@@ -44,6 +44,8 @@ class TerminalPainter {
 
   bool fullScreen() const { return fullScreen_; }
   bool tooSmall() const;
+  // The notice stands in for the screen.
+  bool showsNotice() const { return fullScreen_ && tooSmall(); }
   // Moves the bytes produced by rowScrolledOut and not yet taken by a paint to out.
   void takePending(std::string& out);
 

@@ -21,10 +21,24 @@ Backend& standardBackend();
 // part of argv[0] is kept as the program's name for the console's own messages.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32;
-// the program's own, or any given list.
-std::vector<std::string> commandWords(int argc, char** argv);
+// The command-line words: the arguments joined by blanks and split at runs of codes 0 to 32,
+// for a program whose words hold no blank (kvlog's calls); one that takes names takes the
+// arguments as they are.
 std::vector<std::string> commandWords(const std::vector<std::string>& arguments);
+std::vector<std::string> commandWords(int argc, char** argv);
+
+// The version of the programs, as the build names it.
+std::string_view programVersion();
+
+// The options every Unix program answers before anything else: a first argument --help gives
+// usage, --version the program's name and its version (the text for standard output); an
+// empty text for any other command line.
+std::string helpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
+                          std::string_view usage);
+// Writes that text and gives the exit code (0, or 1 when the write failed); -1 when there is
+// none and the program runs.
+int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
+                        std::string_view usage);
 
 // All of data to standard output (1) or standard error (2), for a program that writes plain
 // data (kvlog-report); 0 or the errno of the failure.

@@ -24,5 +24,28 @@ TEST(ProcessTest, CommandWordsSplitAtControlsAndBlanks) {
   for (const Case& c : cases) EXPECT_EQ(commandWords(c.arguments), c.words);
 }
 
+TEST(ProcessTest, HelpAndVersionAreAFirstArgumentOnly) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+  };
+  const std::string version = "prog " + std::string(programVersion()) + "\n";
+  EXPECT_NE(programVersion(), "unknown");
+  const Case cases[] = {
+      {{"--help"}, "usage\n"},
+      {{"--help", "C", "in", "out"}, "usage\n"},
+      {{"--version"}, version},
+      {{"--version", "--help"}, version},
+      {{}, ""},
+      {{"C", "--help"}, ""},
+      {{"-h"}, ""},
+      {{"--HELP"}, ""},
+      {{"--help "}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(helpOrVersion(c.arguments, "prog", "usage\n"), c.text)
+        << testing::PrintToString(c.arguments);
+}
+
 }  // namespace
 }  // namespace con

@@ -40,6 +40,7 @@ struct Console {
   int secondHalf = -1;  // the scan code still due after a 0
   bool inputEnded = false;
   bool breakPending = false;
+  bool bellDue = false;  // a key was dropped while the screen was hidden: the bell is to go out
   int flushIntervalMs = 30;
   int64_t lastFlushMs = 0;
   int64_t lastClockCheckMs = 0;
@@ -96,9 +97,17 @@ void actOn(const WriteResult& written) {
   if (written.error != 0) writeFailed(written.error);
 }
 
+// Keys typed while a notice hides the screen cannot be meant for a prompt the user cannot
+// see: each rings the bell and acts not. Ctrl-C still breaks off.
 void takeKeys(Console& c, std::vector<Key>& decoded) {
   for (const Key& k : decoded) {
-    if (k.ch == kCtrlC) c.breakPending = true;
+    if (k.ch == kCtrlC) {
+      c.breakPending = true;
+    } else if (c.backend->screenHidden()) {
+      c.screen.put(7);
+      c.bellDue = true;
+      continue;
+    }
     c.keys.push_back(k);
   }
   decoded.clear();
@@ -139,11 +148,22 @@ void checkSignals(Console& c) {
 }
 
 void flushNow(Console& c, FlushReason why) {
+  c.bellDue = false;
   actOn(c.backend->flush(c.screen, why));
   c.lastFlushMs = c.backend->nowMs();
   c.callsSinceClockCheck = 0;
   if (c.backend->interactive()) drainInput(c);
   checkSignals(c);
+  if (c.bellDue) {
+    // Keys dropped by that drain: their bell goes out now, before the program waits.
+    c.bellDue = false;
+    actOn(c.backend->flush(c.screen, why));
+  }
+}
+
+// The bell for keys dropped as they were read goes out at once, not with the next output.
+void ringDropped(Console& c, FlushReason why) {
+  if (c.bellDue) flushNow(c, why);
 }
 
 // After every output call: a flush when the last one is long enough ago. lookNow: a call
@@ -297,6 +317,7 @@ int readKey(FlushReason reason, bool enterAtEnd, bool takeUnusable) {
     const int byte = c.backend->readByte(timeout);
     feedByte(c, byte, c.backend->nowMs());
     checkSignals(c);
+    ringDropped(c, reason);
   }
 }
 
@@ -320,6 +341,7 @@ bool keyPending() {
   if (!c.backend->interactive()) return false;
   drainInput(c);  // ends with a look at the clock, so a lone Esc past its time counts
   checkSignals(c);
+  ringDropped(c, FlushReason::Periodic);
   return keyWaiting(c);
 }
 
@@ -337,6 +359,7 @@ void delay(int ms) {
     c.backend->sleepMs(static_cast<int>(std::min<int64_t>(end - now, kDelaySliceMs)));
     if (c.backend->interactive()) drainInput(c);
     checkSignals(c);
+    ringDropped(c, FlushReason::Delay);
   }
   c.lastFlushMs = c.backend->nowMs();
 }

@@ -17,6 +17,11 @@
 namespace con {
 namespace {
 
+// Asks an xterm-like terminal to take a size of `lines` by `columns` (a window operation).
+std::string resizeRequest(int columns, int lines) {
+  return "\x1b[8;" + std::to_string(lines) + ";" + std::to_string(columns) + "t";
+}
+
 // Output written between two writes while a program streams output (a progress figure).
 constexpr int kPeriodicWriteMs = 30;
 
@@ -78,15 +83,15 @@ void TerminalBackend::start(Screen& screen) {
   failure_ = {};
   inputStart_ = inputEnd_ = 0;
   const RenderStyle style{.utf8 = localeIsUtf8(), .color = environment("NO_COLOR").empty()};
-  int columns = 0, lines = 0;
-  querySize(columns, lines);
-  painter_ = TerminalPainter(columns, lines, style);
+  querySize(columns_, lines_);
+  painter_ = TerminalPainter(columns_, lines_, style);
+  growth_ = Growth::Undecided;
 
   signals::install();
   signals::installTerminal();
   undo_.push_back([] { signals::uninstallTerminal(); });
   if (::tcgetattr(inputFd_, &saved_) == 0) {
-    signals::armEmergency(inputFd_, saved_, outputFd_, kEmergencyBytes);
+    signals::armEmergency(inputFd_, saved_, outputFd_, emergencyBytes());
     undo_.push_back([] { signals::disarmEmergency(); });
     if (enterRawMode()) undo_.push_back([this] { leaveRawMode(); });
   }
@@ -153,10 +158,57 @@ void TerminalBackend::send(std::string& bytes) {
   lastWriteMs_ = nowMs();
 }
 
+std::string TerminalBackend::emergencyBytes() const {
+  std::string bytes(kEmergencyBytes);
+  if (growth_ == Growth::Grown) bytes += resizeRequest(oldColumns_, oldLines_);
+  return bytes;
+}
+
+void TerminalBackend::takeSize() {
+  int columns = 0, lines = 0;
+  querySize(columns, lines);
+  painter_.resize(columns, lines);
+  if (columns == columns_ && lines == lines_) return;
+  columns_ = columns;
+  lines_ = lines;
+  // The first change after the request is its answer; any later one is the user's.
+  const Growth before = growth_;
+  if (growth_ == Growth::Asked && columns == askedColumns_ && lines == askedLines_) {
+    growth_ = Growth::Grown;
+  } else if (growth_ == Growth::Asked || growth_ == Growth::Grown) {
+    growth_ = Growth::Settled;
+  }
+  if (growth_ != before && raw_)
+    signals::armEmergency(inputFd_, saved_, outputFd_, emergencyBytes());
+}
+
+void TerminalBackend::askToGrow(std::string& out) {
+  if (growth_ != Growth::Undecided || !painter_.fullScreen()) return;
+  growth_ = Growth::Settled;
+  if (!painter_.tooSmall()) return;
+  oldColumns_ = columns_;
+  oldLines_ = lines_;
+  askedColumns_ = std::max(columns_, kScreenColumns);
+  askedLines_ = std::max(lines_, kScreenRows);
+  out += resizeRequest(askedColumns_, askedLines_);
+  growth_ = Growth::Asked;
+  undo_.push_back([this] { undoGrowth(); });
+}
+
+void TerminalBackend::undoGrowth() {
+  // An answer that came just before the end counts.
+  if (growth_ == Growth::Asked && signals::takeResize()) takeSize();
+  if (growth_ != Growth::Grown || outputDead_) return;
+  growth_ = Growth::Settled;
+  const std::string undo = resizeRequest(oldColumns_, oldLines_);
+  writeAll(outputFd_, undo.data(), undo.size());
+}
+
 void TerminalBackend::paintNow() {
   if (!screen_ || outputDead_) return;
   std::string out;
   painter_.paint(*screen_, out);
+  askToGrow(out);
   send(out);
 }
 
@@ -195,11 +247,9 @@ void TerminalBackend::suspend(bool fromKeyboard) {
   // Continued: the shell's settings are those to come back to; keys raw again, a repaint.
   signals::takeContinue();
   if (::tcgetattr(inputFd_, &saved_) == 0)
-    signals::armEmergency(inputFd_, saved_, outputFd_, kEmergencyBytes);
+    signals::armEmergency(inputFd_, saved_, outputFd_, emergencyBytes());
   enterRawMode();
-  int columns = 0, lines = 0;
-  querySize(columns, lines);
-  painter_.resize(columns, lines);
+  takeSize();
   painter_.resume();
   paintNow();
 }
@@ -219,9 +269,7 @@ bool TerminalBackend::handleSignals() {
     acted = true;
   }
   if (signals::takeResize()) {
-    int columns = 0, lines = 0;
-    querySize(columns, lines);
-    painter_.resize(columns, lines);
+    takeSize();
     paintNow();
     acted = true;
   }

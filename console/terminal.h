@@ -36,6 +36,7 @@ class TerminalBackend : public Backend, private ScrollObserver {
   void sleepMs(int ms) override;
   bool takeBreakRequest() override;
   int endOfInputExitCode() const override { return kHangUpExitCode; }
+  bool screenHidden() const override { return painter_.showsNotice(); }
 
  private:
   void rowScrolledOut(const Row& row, int y) override;
@@ -47,6 +48,13 @@ class TerminalBackend : public Backend, private ScrollObserver {
   bool handleSignals();
   void suspend(bool fromKeyboard);
   void querySize(int& columns, int& lines) const;
+  // The terminal's size as last seen, told to the painter and to the growth below.
+  void takeSize();
+  // A terminal smaller than the screen when it first shows it is asked once to grow; the
+  // undo asks it back to its old size, if it grew as asked and the user has not resized it.
+  void askToGrow(std::string& out);
+  void undoGrowth();
+  std::string emergencyBytes() const;
   void paintNow();
   void send(std::string& bytes);
 
@@ -61,6 +69,11 @@ class TerminalBackend : public Backend, private ScrollObserver {
   bool hungUp_ = false;      // the terminal is gone: nothing more is read
   WriteResult failure_;      // the failed write or the hangup, until it is told
   int64_t lastWriteMs_ = -1;
+  enum class Growth { Undecided, Asked, Grown, Settled };
+  Growth growth_ = Growth::Undecided;
+  int columns_ = 0, lines_ = 0;            // the size last seen
+  int oldColumns_ = 0, oldLines_ = 0;      // before the request
+  int askedColumns_ = 0, askedLines_ = 0;  // what it asked for
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   uint8_t input_[256];
 };

@@ -109,6 +109,7 @@ class ConsoleBackend : public Backend, private ScrollObserver {
   void sleepMs(int ms) override { host_.sleepMs(ms); }
   bool takeBreakRequest() override;
   int endOfInputExitCode() const override { return kHangUpExitCode; }
+  bool screenHidden() const override { return painter_.showsNotice(); }
 
  private:
   void rowScrolledOut(const Row& row, int y) override;

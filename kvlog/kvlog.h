@@ -109,14 +109,14 @@ struct State : LogTallies {
   std::string ResultRow;
 
   std::string CreditLine;  // readable after start-up
-  std::vector<std::string> Arguments;
+  std::vector<std::string> Arguments;  // the command words, argument 1 first
 };
 
 // The one state of the running program (kvlog's own: the logic above takes its tables as
 // parameters).
 extern State kv;
 
-// The program: command words in, exit code out. It runs the start-up (startup.h), which ends
+// The program: the arguments in (split into command words at blanks), exit code out. It runs the start-up (startup.h), which ends
 // in the menu (menu.h) or in one of the exits.
 int kvlogMain(const std::vector<std::string>& args);
 

@@ -465,6 +465,9 @@ TEST(Session, Arguments) {
       {{"{~}"}, 1, {"[^]   "}},
       {{"pa3abc", "?"}, 1, {"PA3ABC", "?     "}},
       {{"pa3abc", "1", "0", "pa3abc"}, 1, {"PA3ABC", "1     ", "0     ", "PA3ABC"}},
+      // A call holds no blank: the arguments are split into words at blanks and controls.
+      {{"pa3abc dl1x", "", "\tg4y"}, 1, {"PA3ABC", "DL1X  ", "G4Y   "}},
+      {{"? pa3abc"}, 0, {}},
       // UTF-8 words in the PC's characters, cut at 6 characters, not bytes.
       {{"dl1öab"},
        1,

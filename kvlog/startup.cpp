@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/process.h"
 #include "kvlog/kvlog.h"
 #include "kvlog/load.h"
 #include "kvlog/paths.h"
@@ -67,8 +68,35 @@ void setCursorVisible(uint8_t show) {
 
 int kvlogMain(const std::vector<std::string>& args) {
   kv = State{};
-  kv.Arguments = args;
+  // A call holds no blank: the words of the command line, however the shell split it.
+  kv.Arguments = con::commandWords(args);
   startUp();
+}
+
+std::string usageText() {
+#ifdef _WIN32
+  const std::string help = "?";  // cmd.exe passes quotes on
+#else
+  const std::string help = "'?'";  // an unquoted ? is a pattern to the shell
+#endif
+  return "Usage: kvlog [CALL]...\n"
+         "  or:  kvlog " +
+         help +
+         "\n"
+         "Checks the connection log LOG.KV of the KV packet-radio program in the directory\n"
+         "that KVDIR names: counts its connections per call, date and frequency, lists the\n"
+         "counts and searches the log. Each CALL (at most 30, cut to 6 characters) is\n"
+         "highlighted in the listings; " +
+         help +
+         " shows the program's help screen.\n"
+         "\n"
+         "  --help      show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "\n"
+         "The terminal must be at least 80 columns by 25 rows; a smaller window is asked to\n"
+         "grow, and where it cannot, a notice asks for a larger one.\n"
+         "Exit status: 0 after the help or a quit, 1 for an error end, 255 after Ctrl-C.\n"
+         "Full documentation: man kvlog\n";
 }
 
 namespace {

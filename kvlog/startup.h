@@ -10,6 +10,9 @@
 
 namespace kvlog {
 
+// What --help writes: the command line, its options and the manual page.
+std::string usageText();
+
 // Menu item 0: returns on n, ends the program on y.
 void confirmQuit();
 // 1 shows the text cursor; any other value hides it.

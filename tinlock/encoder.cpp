@@ -95,6 +95,33 @@ void consoleWriteFailed(int error) {
 
 }  // namespace
 
+std::string usageText() {
+#ifdef _WIN32
+  const std::string help = "/?";  // cmd.exe passes quotes on
+#else
+  const std::string help = "'/?'";  // an unquoted /? is a pattern to the shell
+#endif
+  return "Usage: tinlock C INFILE OUTFILE\n"
+         "  or:  tinlock D INFILE OUTFILE\n"
+         "  or:  tinlock " +
+         help +
+         "\n"
+         "Encodes (C) or decodes (D) INFILE into OUTFILE with a password, in the old\n"
+         "Tinderlock format, which hides a file but does not encrypt it; " +
+         help +
+         " shows the\n"
+         "program's information text.\n"
+         "The password is typed with nothing shown; when standard input is not a terminal,\n"
+         "it is the next line of standard input.\n"
+         "\n"
+         "  --help      show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "\n"
+         "Exit status: 0 after a pass or the information text, 1 for a wrong call or a\n"
+         "missing input file, the error number after \"Runtime error\", 255 after Ctrl-C.\n"
+         "Full documentation: man tinlock\n";
+}
+
 std::string shownName(std::string_view name) {
   return con::screenCodes(name, con::Lacking::Question);
 }

@@ -7,6 +7,9 @@
 
 namespace tinlock {
 
+// What --help writes: the command line, its options and the manual page.
+std::string usageText();
+
 // A file name as the screen shows it: UTF-8 characters as their code page 437 codes ('?' for
 // one the screen has not), bytes that are not UTF-8 as they are.
 std::string shownName(std::string_view name);

@@ -111,6 +111,12 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
       {{"Decode", "in", "out"}, "pw\r", 0, "Decoding 100%"},
       {{"d", "in", "out"}, "pw\r", 0, "Decoding 100%"},
       {{"C", "in", "in"}, "", 1, "[Tinderlock Error] Input and output are the same file : in"},
+      // The arguments are the host's: a name keeps its blanks, and an empty one counts.
+      {{"C", "my file.txt", "out"}, "pw\r", 0, "Encoding 100%"},
+      {{"C", "my", "file.txt", "out"}, "", 1, usageEnd},
+      {{"C", "", "out"}, "", 1, "[Tinderlock Error] File not found :"},
+      {{"C", " in", "out"}, "", 1, "[Tinderlock Error] File not found :  in"},
+      {{"/? x"}, "", 1, usageEnd},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -118,6 +124,7 @@ TEST(Encoder, EveryEndHasItsTextAndExitCode) {
     SCOPED_TRACE(name);
     con::FakeFileSystem files;
     files.addFile("in", "some input");
+    files.addFile("my file.txt", "more input");
     const auto result = runTinlock(c.args, c.keys, &files);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(lastLine(result.screen), c.lastLine);

@@ -26,12 +26,13 @@ struct State {
   int64_t InputSize = 0;
   int64_t ProgressDivisor = 0;
   int64_t ProcessedCount = 0;
-  std::vector<std::string> Arguments;  // the command words, argument 1 first
+  // The arguments as the host gives them, argument 1 first: a name may hold blanks.
+  std::vector<std::string> Arguments;
 };
 
 extern State tl;
 
-// The program: command words in, exit code out. It runs the encoder (encoder.h).
+// The program: the arguments in, exit code out. It runs the encoder (encoder.h).
 int tinlockMain(const std::vector<std::string>& args);
 
 }  // namespace tinlock

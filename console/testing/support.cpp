@@ -62,8 +62,9 @@ RunResult runProgram(const Run& run,
   HeadlessBackend& headless = backend ? *backend : own;
   headless.type(run.keys);
 
-  // The arguments go through the same splitting as a real command line.
-  const std::vector<std::string> words = commandWords(run.args);
+  // The arguments as a real command line gives them to the program (on Windows the program's
+  // own are read from the wide command line, so a run's are handed over as they are).
+  const std::vector<std::string>& words = run.args;
 
   // The failure handlers a program sets end with its run: later runs in the binary get none.
   struct Restore {

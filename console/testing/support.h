@@ -43,7 +43,7 @@ struct RunResult {
   Screen screen;
   std::vector<Screen> flushes;
 };
-// program gets the arguments as command words.
+// program gets the arguments as a command line gives them (argv without its first).
 RunResult runProgram(const Run& run,
                      const std::function<int(const std::vector<std::string>&)>& program,
                      HeadlessBackend* backend = nullptr);

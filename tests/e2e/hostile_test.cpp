@@ -387,8 +387,10 @@ TEST_F(Hostile, SmallTerminalAndAResizeDuringAListing) {
                           .with("KVDIR", "examples/kv")
                           .sized(79, 24)));
   ASSERT_TRUE(t.waitFor("at least 80 x 25 (it is 79 x 24)")) << t.screen().dump();
-  t.type(" ");  // keys still work: the load screen's key
+  t.type(" ");  // dropped with a bell: the load screen cannot be seen
   t.resize({80, 25});
+  ASSERT_TRUE(t.waitFor("Any key......")) << t.screen().dump();
+  t.type(" ");
   ASSERT_TRUE(t.waitFor("Make youre choice")) << t.screen().dump();
   t.type("1");
   ASSERT_TRUE(t.waitFor("Space.")) << t.screen().dump();

@@ -432,8 +432,10 @@ TEST(TerminalResize, NoticeWhileSmallThenTheScreen) {
   ASSERT_TRUE(t.waitFor("Menu:"));
   t.resize({79, 24});
   ASSERT_TRUE(t.waitFor("at least 80 x 25 (it is 79 x 24)"));
-  t.type("1");
+  t.type("1");  // dropped with a bell: the menu cannot be seen
   t.resize({80, 25});
+  EXPECT_TRUE(showsModel(t, modelOf("menu", "")));
+  t.type("1");
   EXPECT_TRUE(showsModel(t, modelOf("menu", "1")));
   t.type(" q");
   EXPECT_EQ(t.exitCode(), 0);

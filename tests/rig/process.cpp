@@ -21,9 +21,6 @@ extern char** environ;
 
 namespace rig {
 
-namespace {
-
-// The test's environment as a map, with the launch's changes made.
 std::vector<std::string> environmentFor(const Launch& launch) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -37,6 +34,8 @@ std::vector<std::string> environmentFor(const Launch& launch) {
   for (const auto& [name, value] : env) words.push_back(name + "=" + value);
   return words;
 }
+
+namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& words) {
   std::vector<char*> list;

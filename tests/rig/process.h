@@ -98,6 +98,9 @@ class Process {
   Outcome got_;
 };
 
+// The test's environment, with the launch's changes made: NAME=value words.
+std::vector<std::string> environmentFor(const Launch& launch);
+
 // Starts the program, sends all of input and finishes it.
 Outcome run(const Launch& launch, std::string_view input);
 
