@@ -108,7 +108,7 @@ struct State : LogTallies {
   int64_t TotalMinutes = 0;
   std::string ResultRow;
 
-  std::string CreditLine;  // readable after start-up
+  std::string CreditLine;              // readable after start-up
   std::vector<std::string> Arguments;  // the command words, argument 1 first
 };
 
@@ -116,8 +116,8 @@ struct State : LogTallies {
 // parameters).
 extern State kv;
 
-// The program: the arguments in (split into command words at blanks), exit code out. It runs the start-up (startup.h), which ends
-// in the menu (menu.h) or in one of the exits.
+// The program: the arguments in (split into command words at blanks), exit code out. It runs the
+// start-up (startup.h), which ends in the menu (menu.h) or in one of the exits.
 int kvlogMain(const std::vector<std::string>& args);
 
 }  // namespace kvlog
