@@ -11,6 +11,6 @@ namespace report {
 
 // The rows of the request's command; the problem, or empty. The rows before a problem stay in
 // out.
-std::string runCommand(const Request& r, const OpenedLog& log, Output& out);
+std::string runCommand(const Request& r, OpenedLog& log, Output& out);
 
 }  // namespace report
