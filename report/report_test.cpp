@@ -423,6 +423,8 @@ TEST(ReportText, JsonStringsAndHostPaths) {
   }
   // The PC set as the screens show it: box and face glyphs, trimmed of the padding blanks.
   EXPECT_EQ(logText("  \x01\xC9\x94 "), "\xE2\x98\xBA\xE2\x95\x94\xC3\xB6");
+  // The bell and the backspace, which act on kvlog's screen, are glyphs here.
+  EXPECT_EQ(logText("\x07\x08"), "\xE2\x80\xA2\xE2\x97\x98");
 }
 
 }  // namespace
