@@ -147,6 +147,11 @@ std::string openForSearch(OpenedLog& log) {
   return {};
 }
 
+// The log as a message names it.
+std::string messageName(const OpenedLog& log) {
+  return log.shownPath == "-" ? "the standard input" : log.shownPath;
+}
+
 }  // namespace
 
 OpenedLog::~OpenedLog() {
@@ -200,7 +205,7 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, co
 }
 
 std::string readTallies(OpenedLog& log) {
-  const std::string& shown = log.shownPath == "-" ? "the standard input" : log.shownPath;
+  const std::string shown = messageName(log);
   LogPass pass(log.stream ? log.stream : fileRead(*log.fs, log.handle),
                log.stream ? std::nullopt : std::optional<uint64_t>(log.bytes),
                log.stream && log.keepForSearch ? &log.kept : nullptr);
@@ -221,15 +226,15 @@ std::string readTallies(OpenedLog& log) {
 std::string searchMatches(OpenedLog& log, const SearchRequest& search, uint32_t& found,
                           int64_t& totalMinutes,
                           const std::function<void(const kvlog::search::Match&, int16_t)>& row) {
-  const std::string& shown = log.shownPath == "-" ? "the standard input" : log.shownPath;
+  const std::string shown = messageName(log);
   std::size_t at = 0;
-  const StreamRead kept = [&](void* buffer, std::size_t size, std::size_t* got) {
+  const StreamRead keptBytes = [&](void* buffer, std::size_t size, std::size_t* got) {
     *got = std::min(size, log.kept.size() - at);
     log.kept.copy(static_cast<char*>(buffer), *got, at);
     at += *got;
     return 0;
   };
-  LogPass pass(log.stream ? kept : fileRead(*log.fs, log.searchHandle),
+  LogPass pass(log.stream ? keptBytes : fileRead(*log.fs, log.searchHandle),
                log.stream ? std::nullopt : std::optional<uint64_t>(log.bytes), nullptr);
   // A frequency shorter than its field is the field without the blanks around it; any other
   // term is compared as kvlog compares it.
