@@ -282,25 +282,27 @@ TEST(Report, FrequenciesThatDifferInBlanks) {
 }
 
 // A log on a file system whose log changes when a given read comes: cut short, grown, or
-// replaced by another file under its name.
+// replaced by another file under its name (or that between the report's two opens of it).
 class ChangingFiles : public con::FakeFileSystem {
  public:
-  enum class Change { Truncate, Grow, Replace };
+  enum class Change { Truncate, Grow, Replace, ReplaceAtSecondOpen };
   ChangingFiles(std::string log, Change change, int atRead)
       : log_(std::move(log)), change_(change), atRead_(atRead) {
     addFile("/kv/LOG.KV", log_);
     limitReads(512);
   }
+  int openRead(const std::string& path, con::FileHandle* out) override {
+    if (change_ == Change::ReplaceAtSecondOpen && ++opens_ == 2) replace();
+    return FakeFileSystem::openRead(path, out);
+  }
   int read(con::FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     if (++reads_ == atRead_) {
-      const std::string grown = log_ + log_.substr(heading().size());
       if (change_ == Change::Replace) {
-        addFile("/kv/NEW.KV", grown);
-        rename("/kv/NEW.KV", "/kv/LOG.KV");
+        replace();
       } else {
         con::FileHandle h = -1;
         create("/kv/LOG.KV", 0644, false, &h);
-        const std::string data = change_ == Change::Grow ? grown : log_.substr(0, 1000);
+        const std::string data = change_ == Change::Grow ? grown() : log_.substr(0, 1000);
         std::size_t put = 0;
         write(h, data.data(), data.size(), &put);
         close(h);
@@ -310,10 +312,15 @@ class ChangingFiles : public con::FakeFileSystem {
   }
 
  private:
+  std::string grown() const { return log_ + log_.substr(heading().size()); }
+  void replace() {
+    addFile("/kv/NEW.KV", grown());
+    rename("/kv/NEW.KV", "/kv/LOG.KV");
+  }
   std::string log_;
   Change change_;
   int atRead_;
-  int reads_ = 0;
+  int reads_ = 0, opens_ = 0;
 };
 
 TEST(Report, ALogIsReadToItsSizeAtTheOpen) {
@@ -335,6 +342,7 @@ TEST(Report, ALogIsReadToItsSizeAtTheOpen) {
       {"grown during the scan", {"summary", "all"}, Change::Grow, 5, 12},
       {"grown during the search", {"search", "all"}, Change::Grow, readsOfAPass + 5, 201},
       {"replaced during the scan", {"search", "all"}, Change::Replace, 5, 201},
+      {"replaced between the opens", {"search", "all"}, Change::ReplaceAtSecondOpen, 0, 0},
   };
   for (const auto& c : kCases) {
     ChangingFiles fs(log, c.change, c.atRead);
@@ -346,7 +354,10 @@ TEST(Report, ALogIsReadToItsSizeAtTheOpen) {
     } else {
       EXPECT_EQ(lines, c.lines) << c.what;
     }
-    if (c.change == Change::Truncate) {
+    if (c.change == Change::ReplaceAtSecondOpen) {
+      EXPECT_EQ(r.code, 1) << c.what;
+      EXPECT_EQ(r.err, "kvlog-report: /kv/LOG.KV was replaced while it was opened\n") << c.what;
+    } else if (c.change == Change::Truncate) {
       EXPECT_EQ(r.code, 1) << c.what;
       EXPECT_TRUE(
           r.err.starts_with("kvlog-report: /kv/LOG.KV became shorter while it was read: "
