@@ -49,6 +49,18 @@ int writeStandard(int stream, std::string_view data) {
   return writeAll(stream, data.data(), data.size());
 }
 
+int readStandard(void* buffer, std::size_t size, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    const ssize_t n = ::read(0, buffer, size);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
 std::string errorText(int error) {
   return std::strerror(error);
 }

@@ -3,6 +3,7 @@
 // has its own (process.cpp, win32_process.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_v
 // All of data to standard output (1) or standard error (2), for a program that writes plain
 // data (kvlog-report); 0 or the errno of the failure.
 int writeStandard(int stream, std::string_view data);
+// Up to size bytes from standard input, for a program that reads plain data; *got is 0 at its
+// end. 0 or the errno of the failure.
+int readStandard(void* buffer, std::size_t size, std::size_t* got);
 
 // The words for an errno value, as Linux says them on every system.
 std::string errorText(int error);

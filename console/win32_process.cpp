@@ -99,6 +99,20 @@ int writeStandard(int stream, std::string_view data) {
   return win32::linuxErrno(win32::writeStandardHandle(stream, data));
 }
 
+int readStandard(void* buffer, std::size_t size, std::size_t* got) {
+  *got = 0;
+  DWORD n = 0;
+  const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, ask, &n, nullptr)) {
+    const DWORD error = GetLastError();
+    // A pipe whose writer has gone has come to its end.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    return win32::linuxErrno(error);
+  }
+  *got = n;
+  return 0;
+}
+
 std::string errorText(int error) {
   return win32::linuxErrorText(error);
 }

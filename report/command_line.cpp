@@ -3,6 +3,7 @@
 #include "console/cp437.h"
 #include "kvlog/paths.h"
 #include "kvlog/search_rows.h"
+#include "report/text.h"
 
 namespace report {
 
@@ -24,7 +25,8 @@ const std::string_view kUsage =
     "                         word search) also the entries found and their average minutes\n"
     "\n"
     "Options:\n"
-    "  --log FILE  read FILE instead of LOG.KV in the directory that KVDIR names\n"
+    "  --log FILE  read FILE instead of LOG.KV in the directory that KVDIR names; - reads\n"
+    "              standard input\n"
     "  --json      write JSON Lines instead of tab-separated values\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
@@ -58,7 +60,13 @@ std::string parseSearch(const std::vector<std::string>& operands, std::size_t at
     if (item == "call") {
       kvlog::upcaseText(search->term);
     } else if (item == "freq" && !kvlog::search::frequencyTermAccepted(search->term)) {
-      return "a frequency has 7 characters, like 144.650: '" + search->term + "'";
+      // As the frequencies are written: without the blanks that pad them to 7 characters.
+      const std::string_view trimmed = withoutBlanks(search->term);
+      if (trimmed.size() > 7)
+        return "a frequency has at most 7 characters, like 144.650: '" + search->term + "'";
+      if (trimmed.empty()) return "the TERM of " + command + " " + item + " is empty";
+      search->term = std::string(trimmed);
+      search->trimmedFrequency = true;
     } else if (item == "date" && !kvlog::search::dateTermAccepted(search->term)) {
       return "a date is a day and a month, like 14.02: '" + search->term + "'";
     }

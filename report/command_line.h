@@ -17,6 +17,9 @@ enum class Command { Calls, Sorted, Dates, Frequencies, Search, Summary };
 // The search of `search` and of `summary` with a term: item 7's call, frequency or date.
 struct SearchRequest {
   std::string term;  // as the search compares it: a call upper-cased, "*" for all
+  // A frequency shorter than its 7 characters, compared without blanks with the field
+  // without the blanks around it.
+  bool trimmedFrequency = false;
 };
 
 struct Request {

@@ -47,17 +47,20 @@ void writeDates(Output& out, Format format, const kvlog::LogTallies& tallies) {
 }
 
 void writeFrequencies(Output& out, Format format, const kvlog::LogTallies& tallies) {
-  Table t(out, format, {"frequency", "count", "share"});
+  // Fields that differ only in their blanks are rows of their own: the field as logged
+  // tells them apart.
+  Table t(out, format, {"frequency", "count", "share", "logged"});
   const uint32_t connections = kvlog::connectionCount(tallies.TotalLines);
   for (const kvlog::TallySlot& slot : tallies.FrequencyTally.slots) {
     t.row({text(logText(slot.name)), number(slot.count),
-           text(logText(kvlog::formatShare(slot.count, connections)))});
+           text(logText(kvlog::formatShare(slot.count, connections))),
+           asLogged(pcText(slot.name))});
   }
 }
 
-std::string writeSearch(Output& out, Format format, const OpenedLog& log,
-                        const SearchRequest& search) {
-  Table t(out, format, {"date", "start", "end", "frequency", "call", "minutes", "direction"});
+std::string writeSearch(Output& out, Format format, OpenedLog& log, const SearchRequest& search) {
+  Table t(out, format,
+          {"date", "start", "end", "frequency", "call", "minutes", "direction", "logged_date"});
   uint32_t found = 0;
   int64_t totalMinutes = 0;
   return searchMatches(
@@ -65,16 +68,17 @@ std::string writeSearch(Output& out, Format format, const OpenedLog& log,
         const kvlog::search::RowPieces p = kvlog::search::rowPieces(m.line, m.dayMonth);
         t.row({text(isoDate(p)), text(logText(p.start)), text(logText(p.end)),
                text(logText(p.frequency)), text(logText(p.call)), number(minutes),
-               text(logText(kvlog::search::directionWord(m.line)))});
+               text(logText(kvlog::search::directionWord(m.line))),
+               text(logText(kvlog::search::piece(m.line, 1, 8)))});
       });
 }
 
-std::string writeSummary(Output& out, Format format, const OpenedLog& log,
-                         const kvlog::LogTallies& kv, const std::optional<SearchRequest>& search) {
+std::string writeSummary(Output& out, Format format, OpenedLog& log, const kvlog::LogTallies& kv,
+                         const std::optional<SearchRequest>& search) {
   const uint32_t connections = kvlog::connectionCount(kv.TotalLines);
   const auto days = static_cast<uint32_t>(kv.DateTally.slots.size());
   std::vector<std::pair<std::string_view, Value>> rows = {
-      {"path", text(hostText(log.hostPath, writerOf(format).controlsInText))},
+      {"path", text(hostText(log.shownPath, writerOf(format).controlsInText))},
       {"bytes", number(static_cast<int64_t>(log.bytes))},
       {"lines", number(kv.TotalLines)},
       {"connections", number(connections)},
@@ -100,8 +104,7 @@ std::string writeSummary(Output& out, Format format, const OpenedLog& log,
 
 }  // namespace
 
-std::string runCommand(const Request& r, const OpenedLog& log, kvlog::LogTallies& tallies,
-                       Output& out) {
+std::string runCommand(const Request& r, OpenedLog& log, kvlog::LogTallies& tallies, Output& out) {
   switch (r.command) {
     case Command::Calls:
       writeCalls(out, r.format, tallies.CallTally.slots);

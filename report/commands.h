@@ -11,7 +11,6 @@ namespace report {
 
 // The rows of the request's command; the problem, or empty. The rows before a problem stay in
 // out.
-std::string runCommand(const Request& r, const OpenedLog& log, kvlog::LogTallies& tallies,
-                       Output& out);
+std::string runCommand(const Request& r, OpenedLog& log, kvlog::LogTallies& tallies, Output& out);
 
 }  // namespace report

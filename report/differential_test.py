@@ -99,6 +99,10 @@ def report(kvdir, *args):
         for name, value in zip(header, row):
             want_number = name in ("count", "minutes")
             check(isinstance(obj[name], int) == want_number, "%s: %s type" % (args[0], name))
+            if args[0] == "frequencies" and name == "logged":
+                # The field as logged, blanks and all: between quotes in TSV.
+                check(value.startswith('"') and value.endswith('"'), "logged between quotes")
+                value = value[1:-1]
             check(json_value(obj[name]) == value, "%s: JSON %s %r" % (args[0], name, obj[name]))
     return [dict(zip(header, row)) for row in rows]
 
@@ -175,7 +179,7 @@ def compare(kvdir, name):
             m = re.match(r"^On qrg (.{7})  (\d+) *connections +(\S+) %\.$", row)
             if m:
                 freqs.append({"frequency": m.group(1).strip(), "count": m.group(2),
-                              "share": m.group(3)})
+                              "share": m.group(3), "logged": '"%s"' % m.group(1)})
     check(report(kvdir, "frequencies") == freqs, "%s: frequencies (%d)" % (name, len(freqs)))
 
     load = one_match(r"Filesize .* = (\d+) Kb", freq_out, name + ": load screen size")
@@ -187,12 +191,17 @@ def compare(kvdir, name):
     check(int(summary["lines"]) == int(box[0]) + 5, name + ": lines")
     check(str(int(summary["bytes"]) // 1024) == load, name + ": size")
 
+    # The report's frequency as its rows write it finds what kvlog's field finds.
     searches = [("c*", ["all"]), ("cpa", ["call", "pa"]), ("f144.650", ["freq", "144.650"]),
-                ("d01.12", ["date", "01.12"]), ("cnone", ["call", "NONE"])]
+                ("f 14.103", ["freq", "14.103"]), ("d01.12", ["date", "01.12"]),
+                ("cnone", ["call", "NONE"])]
     for typed, args in searches:
         rows, (found, average) = search_rows(
             kvlog_session(kvdir, " 7" + typed[0] + typed[1:] + "\ra" + pad + "0y"))
         got = report(kvdir, "search", *args)
+        check(all(r["date"] in ("", logged_iso(r["logged_date"])) for r in got),
+              "%s: search %s: the logged dates" % (name, " ".join(args)))
+        got = [{k: v for k, v in r.items() if k != "logged_date"} for r in got]
         check(got == rows, "%s: search %s rows (%d against %d)"
               % (name, " ".join(args), len(got), len(rows)))
         s = report(kvdir, "summary", *args)

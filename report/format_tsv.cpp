@@ -1,4 +1,5 @@
-// Tab-separated values: a header row of the column names, then one line a row.
+// Tab-separated values: a header row of the column names, then one line a row; a field whose
+// blanks count stands between quotes.
 #include "report/formats.h"
 
 namespace report {
@@ -17,7 +18,9 @@ void rowStart(std::string&) {}
 
 void field(std::string& out, std::size_t index, std::string_view, const Value& value) {
   if (index > 0) out.push_back('\t');
+  if (value.blanksCount) out.push_back('"');
   out.append(value.text);
+  if (value.blanksCount) out.push_back('"');
 }
 
 void rowEnd(std::string& out) {

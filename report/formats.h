@@ -19,10 +19,15 @@ enum class Format { Tsv, JsonLines };
 struct Value {
   std::string text;
   bool number = false;
+  bool blanksCount = false;  // text whose blanks at its ends tell it apart
 };
 
 inline Value text(std::string t) {
   return {std::move(t), false};
+}
+// A field as logged, blanks and all: tab-separated values write it between quotes.
+inline Value asLogged(std::string t) {
+  return {std::move(t), false, true};
 }
 inline Value number(int64_t n) {
   return {std::to_string(n), true};

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   const report::Streams io{
       [](std::string_view data) { return con::writeStandard(1, data); },
       [](std::string_view line) { con::writeStandard(2, line); },
+      con::readStandard,
   };
   return report::reportMain(args, io);
 }

@@ -30,14 +30,18 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
            (code == kExitUsage ? " (see kvlog-report --help)\n" : "\n"));
     return code;
   };
+  const auto written = [&](int error) {
+    if (error == 0) return kExitOk;
+    return fail(kExitError, std::string("cannot write the output: ") + con::errorText(error));
+  };
   const Parsed parsed = parseArguments(args);
   switch (parsed.kind) {
     case Parsed::Kind::Usage:
       return fail(kExitUsage, parsed.problem);
     case Parsed::Kind::Help:
-      return io.out(kUsage) == 0 ? kExitOk : kExitError;
+      return written(io.out(kUsage));
     case Parsed::Kind::Version:
-      return io.out("kvlog-report " KV_VERSION "\n") == 0 ? kExitOk : kExitError;
+      return written(io.out("kvlog-report " KV_VERSION "\n"));
     case Parsed::Kind::Run:
       break;
   }
@@ -45,7 +49,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
 
   OpenedLog log;
   kvlog::LogTallies tallies;
-  std::string problem = openRequestedLog(r, platform, &log);
+  std::string problem = openRequestedLog(r, platform, io, &log);
   if (problem.empty()) problem = readTallies(log, tallies);
   if (!problem.empty()) return fail(kExitError, problem);
 
@@ -56,9 +60,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
     out.finish();
     return fail(kExitError, problem);
   }
-  if (int error = out.finish())
-    return fail(kExitError, std::string("cannot write the output: ") + con::errorText(error));
-  return kExitOk;
+  return written(out.finish());
 }
 
 }  // namespace report

@@ -18,10 +18,14 @@ std::size_t characterLength(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::string logText(std::string_view bytes) {
+std::string_view withoutBlanks(std::string_view bytes) {
   const std::size_t first = bytes.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  return pcText(bytes.substr(first, bytes.find_last_not_of(' ') - first + 1));
+  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+}
+
+std::string logText(std::string_view bytes) {
+  return pcText(withoutBlanks(bytes));
 }
 
 std::string pcText(std::string_view bytes) {

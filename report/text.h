@@ -8,7 +8,9 @@ namespace report {
 
 // Text of the PC character set (a log's, a term's) as UTF-8, as the screens show it.
 std::string pcText(std::string_view bytes);
-// A field of a log line as pcText, without the blanks around it that pad it on the screen.
+// Text without the blanks around it that pad a field on the screen.
+std::string_view withoutBlanks(std::string_view bytes);
+// A field of a log line as pcText, withoutBlanks.
 std::string logText(std::string_view bytes);
 
 // A host path as UTF-8: each byte that is not part of a valid UTF-8 character becomes U+FFFD,
