@@ -1,6 +1,7 @@
 #include "report/adif.h"
 
 #include <array>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
