@@ -107,15 +107,16 @@ def timed(commands, runs, env, work, prepare=None):
         return [sorted(r["times"]) for r in json.load(f)["results"]]
 
 
-def peak_run(argv, env, stdin, stdout):
+def peak_run(argv, env, stdin, stdout, stderr=None):
     """One run of argv under /usr/bin/time: (exit code, peak resident memory in KiB). The
-    program's own peak: time's child is small until it starts the program."""
+    program's own peak: time's child is small until it starts the program. stderr, where given,
+    is the file its standard error goes to."""
     if not os.access("/usr/bin/time", os.X_OK):
         fail("bench", "/usr/bin/time is needed (tools/install-deps installs it)")
     report = stdout + ".time"
-    with open(stdin, "rb") as i, open(stdout, "wb") as o:
+    with open(stdin, "rb") as i, open(stdout, "wb") as o, open(stderr or os.devnull, "wb") as e:
         code = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv, env=env,
-                              stdin=i, stdout=o).returncode
+                              stdin=i, stdout=o, stderr=e if stderr else None).returncode
     with open(report) as f:
         lines = f.read().split()
     return code, int(lines[-1])

@@ -12,7 +12,7 @@ namespace report {
 
 extern const std::string_view kUsage;
 
-enum class Command { Calls, Sorted, Dates, Frequencies, Search, Summary };
+enum class Command { Calls, Sorted, Dates, Frequencies, Search, Summary, Adif };
 
 // The search of `search` and of `summary` with a term: item 7's call, frequency or date.
 struct SearchRequest {
@@ -22,11 +22,19 @@ struct SearchRequest {
   bool trimmedFrequency = false;
 };
 
+// The options of `adif`: the station's call, and how the logged times become UTC.
+struct AdifOptions {
+  std::string station;                  // upper-cased; empty when not given
+  std::string timeZone;                 // --timezone; empty when not given
+  std::optional<int> utcOffsetMinutes;  // --utc-offset, minutes east of UTC
+};
+
 struct Request {
   Command command = Command::Summary;
   Format format = Format::Tsv;
   std::optional<std::string> logFile;
-  std::optional<SearchRequest> search;
+  std::optional<SearchRequest> search;  // for adif: none writes every entry
+  AdifOptions adif;
 };
 
 // What the command line asks for, or the line that says what is wrong with it.

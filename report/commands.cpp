@@ -7,6 +7,7 @@
 #include "kvlog/listing_figures.h"
 #include "kvlog/search_rows.h"
 #include "kvlog/tally.h"
+#include "report/calendar.h"
 #include "report/text.h"
 
 namespace report {
@@ -14,20 +15,12 @@ namespace report {
 namespace {
 
 // The date of a row in ISO 8601, from the pieces the search reads it from; empty where they
-// are no date.
+// are no day of the calendar.
 std::string isoDate(const kvlog::search::RowPieces& p) {
-  const auto digits = [](std::string_view s) {
-    for (const char c : s)
-      if (c < '0' || c > '9') return false;
-    return true;
-  };
+  if (!entryDay(p)) return {};
   const std::string_view dm = p.dayMonth;
-  if (dm.size() != 5 || dm[2] != '.' || p.year.size() != 2) return {};
-  const std::string_view day = dm.substr(0, 2), month = dm.substr(3, 2);
-  if (!digits(day) || !digits(month) || !digits(p.year)) return {};
-  if (month < "01" || month > "12" || day < "01" || day > "31") return {};
   std::string iso(p.century);
-  iso.append(p.year).append("-").append(month).append("-").append(day);
+  iso.append(p.year).append("-").append(dm.substr(3, 2)).append("-").append(dm.substr(0, 2));
   return iso;
 }
 
@@ -123,6 +116,8 @@ std::string runCommand(const Request& r, OpenedLog& log, kvlog::LogTallies& tall
       return writeSearch(out, r.format, log, *r.search);
     case Command::Summary:
       return writeSummary(out, r.format, log, tallies, r.search);
+    case Command::Adif:
+      break;  // a command of its own options (writeAdif)
   }
   return {};
 }

@@ -8,6 +8,8 @@ const FormatWriter& writerOf(Format format) {
       return kTsvWriter;
     case Format::JsonLines:
       return kJsonLinesWriter;
+    case Format::Adif:
+      return kAdifWriter;
   }
   return kTsvWriter;
 }

@@ -13,7 +13,7 @@
 
 namespace report {
 
-enum class Format { Tsv, JsonLines };
+enum class Format { Tsv, JsonLines, Adif };
 
 // One value of a row: text, or a number (a JSON number; null when absent).
 struct Value {
@@ -50,6 +50,11 @@ struct FormatWriter {
 
 extern const FormatWriter kTsvWriter;        // a header row, then tab-separated rows
 extern const FormatWriter kJsonLinesWriter;  // one JSON object a row
+extern const FormatWriter kAdifWriter;       // an ADIF record a row, its empty fields left out
+
+// ADIF's file header: a line of text, then the fields, each on a line, and <EOH>.
+void appendAdifHeader(std::string& out, std::string_view text,
+                      const std::vector<std::pair<std::string_view, std::string>>& fields);
 
 const FormatWriter& writerOf(Format format);
 

@@ -164,7 +164,8 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, co
   log->fs = platform.files;
   con::FileSystem& fs = *platform.files;
   const con::PathRules rules = fs.pathRules();
-  log->keepForSearch = r.search.has_value();
+  // A search, and the ADIF file of every entry or of a search, read the entries a second time.
+  log->keepForSearch = r.search.has_value() || r.command == Command::Adif;
   if (r.logFile && *r.logFile == "-") {
     log->hostPath = log->shownPath = "-";
     log->stream = io.in ? io.in : [](void*, std::size_t, std::size_t* got) {
@@ -200,7 +201,7 @@ std::string openRequestedLog(const Request& r, const con::Platform& platform, co
   if (int error = fs.infoOf(log->handle, &info))
     return "cannot open " + log->shownPath + ": " + errorText(error);
   log->bytes = info.size;
-  if (r.search) return openForSearch(*log);
+  if (log->keepForSearch) return openForSearch(*log);
   return {};
 }
 

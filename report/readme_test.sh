@@ -17,6 +17,8 @@ awk '/^## Reports$/ { on = 1; next } /^## / { on = 0 } on && /^    / { print sub
 [ "$(wc -l <"$tmp/commands")" -ge 3 ] || fail "the Reports section has fewer than 3 commands"
 grep -q 'kvlog-report sorted | sort' "$tmp/commands" || fail "no busiest-stations command"
 grep -q 'tools/activity-plot' "$tmp/commands" || fail "no plot command"
+grep -q 'kvlog-report adif .*--timezone' "$tmp/commands" || fail "no adif command with a zone"
+grep -q 'kvlog-report adif call ' "$tmp/commands" || fail "no adif command of one call"
 
 # The tree's examples and tools, and a directory of its own for what the commands write.
 mkdir "$tmp/work"
@@ -37,6 +39,15 @@ while IFS= read -r command; do
     *) [ -s "$tmp/out.$n" ] || fail "'$command' wrote nothing" ;;
   esac
   case $command in
+    *'kvlog-report adif'*)
+      # An ADIF file of one record per entry the search finds, whole or of one call.
+      adi=$tmp/work/${command##*> }
+      search=$(echo "$command" | sed -n 's/.*kvlog-report adif \(call [^ ]*\).*/\1/p')
+      want=$(cd "$tmp/work" && KVDIR=examples/kv "$bin/kvlog-report" search ${search:-all} |
+        tail -n +2 | wc -l)
+      [ "$(grep -c '<EOR>$' "$adi")" = "$want" ] && [ "$want" -gt 0 ] ||
+        fail "'$command' wrote $(grep -c '<EOR>$' "$adi") records, not $want"
+      ;;
     *'sort -t'*)
       # The busiest station first: the highest count of the sorted table.
       top=$(cd "$tmp/work" && KVDIR=examples/kv "$bin/kvlog-report" sorted |

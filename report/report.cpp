@@ -3,6 +3,7 @@
 
 #include "console/process.h"
 #include "console/runtime.h"
+#include "report/adif.h"
 #include "report/command_line.h"
 #include "report/commands.h"
 #include "report/formats.h"
@@ -46,6 +47,11 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
       break;
   }
   const Request& r = parsed.request;
+  AdifSetting adif;
+  if (r.command == Command::Adif) {
+    std::string problem = prepareAdif(r.adif, platform, &adif);
+    if (!problem.empty()) return fail(kExitUsage, problem);
+  }
 
   OpenedLog log;
   kvlog::LogTallies tallies;
@@ -54,7 +60,8 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
   if (!problem.empty()) return fail(kExitError, problem);
 
   Output out(io);
-  problem = runCommand(r, log, tallies, out);
+  problem = r.command == Command::Adif ? writeAdif(r, log, adif, out, io.err)
+                                       : runCommand(r, log, tallies, out);
   if (!problem.empty()) {
     // The rows written so far stay; the line says that the log did not end as a log ends.
     out.finish();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "console/testing/fake_files.h"
 #include "console/testing/support.h"
 #include "kvlog/test_fixtures.h"
+#include "report/test_run.h"
 #include "report/text.h"
 
 namespace report {
@@ -20,39 +22,8 @@ namespace {
 
 using kvlog::fixtures::entryLine;
 using kvlog::fixtures::heading;
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-// Standard input of a run, given a few bytes a read as a pipe may give them.
-StreamRead inputOf(const std::string& input) {
-  return [input, at = std::size_t{0}](void* buffer, std::size_t size, std::size_t* got) mutable {
-    *got = std::min({size, input.size() - at, std::size_t{7}});
-    input.copy(static_cast<char*>(buffer), *got, at);
-    at += *got;
-    return 0;
-  };
-}
-
-// One run of the report on a fake file system, with KVDIR=/kv unless env says otherwise.
-Result runReport(const std::vector<std::string>& args, con::FakeFileSystem& fs,
-                 std::map<std::string, std::string> env = {{"KVDIR", "/kv"}},
-                 const std::string& input = "") {
-  Result r;
-  const Streams io{
-      [&](std::string_view data) {
-        r.out.append(data);
-        return 0;
-      },
-      [&](std::string_view line) { r.err.append(line); },
-      inputOf(input),
-  };
-  r.code = reportMain(args, io, con::testing::platformOf(&fs, env));
-  EXPECT_EQ(fs.openHandles(), 0) << "the report closes the log";
-  return r;
-}
+using testing::Result;
+using testing::runReport;
 
 // Both date forms, a frequency with a leading blank, a station number, no direction, a PC
 // letter in a call (0x94, o with diaeresis) and a date field that is no date.
@@ -111,6 +82,28 @@ TEST(Report, EachCommandOnASmallLog) {
     EXPECT_EQ(r.out, c.out) << c.args[0];
     EXPECT_EQ(r.err, "") << c.args[0];
   }
+}
+
+// A logged date that is no day of the calendar has no ISO date, in the dates and the rows;
+// the 29th of February is one in 2000 and none in 1979.
+TEST(Report, NoIsoDateForADayTheCalendarLacks) {
+  con::FakeFileSystem fs;
+  fs.addFile("/kv/LOG.KV", heading() + entryLine("02/30/00") + "\r\n" + entryLine("31.02.79") +
+                               "\r\n" + entryLine("02/29/00") + "\r\n" + entryLine("29.02.79") +
+                               "\r\n" + entryLine("04/31/91") + "\r\n" + entryLine("12/31/91") +
+                               "\r\n");
+  const Result dates = runReport({"dates"}, fs);
+  EXPECT_EQ(dates.code, 0) << dates.err;
+  EXPECT_EQ(dates.out,
+            "logged\tdate\tcount\n02/30/00\t\t1\n31.02.79\t\t1\n02/29/00\t2000-02-29\t1\n"
+            "29.02.79\t\t1\n04/31/91\t\t1\n12/31/91\t1991-12-31\t1\n");
+  const Result rows = runReport({"search", "all"}, fs);
+  EXPECT_EQ(rows.code, 0) << rows.err;
+  std::istringstream lines(rows.out);
+  std::string line, dateColumn;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) dateColumn += line.substr(0, line.find('\t')) + "|";
+  EXPECT_EQ(dateColumn, "||2000-02-29|||1991-12-31|") << rows.out;
 }
 
 // KVDIR and the terms are UTF-8 on the command line and PC codes in the log, as in kvlog.
