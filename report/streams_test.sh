@@ -23,6 +23,11 @@ grep -qx "bytes	$(wc -c <"$log" | tr -d ' ')" "$tmp/pipe" || fail "the bytes of 
 "$report" --log "$log" search all >"$tmp/rows"
 "$report" --log - search all <"$log" >"$tmp/rows.pipe" || fail "search from a pipe failed"
 cmp -s "$tmp/rows" "$tmp/rows.pipe" || fail "search from a pipe differs"
+# The ADIF file reads the entries a second time too: from a pipe it holds every record.
+SOURCE_DATE_EPOCH=0 "$report" --log "$log" adif --utc-offset +01:00 >"$tmp/adi"
+SOURCE_DATE_EPOCH=0 "$report" --log - adif --utc-offset +01:00 <"$log" >"$tmp/adi.pipe" ||
+  fail "adif from a pipe failed"
+[ "$(sed 1d "$tmp/adi.pipe")" = "$(sed 1d "$tmp/adi")" ] || fail "adif from a pipe differs"
 
 # Through a FIFO, whose writer comes after the report opens it.
 mkfifo "$tmp/fifo"
