@@ -48,6 +48,14 @@ std::string helpOrVersion(const std::vector<std::string>& arguments, std::string
   return {};
 }
 
+std::string shellWord(std::string_view word) {
+#ifdef _WIN32
+  return std::string(word);
+#else
+  return "'" + std::string(word) + "'";
+#endif
+}
+
 int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
                         std::string_view usage) {
   const std::string text = helpOrVersion(arguments, program, usage);

@@ -40,6 +40,9 @@ std::string helpOrVersion(const std::vector<std::string>& arguments, std::string
 // none and the program runs.
 int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
                         std::string_view usage);
+// A word of a usage text as the system's shell wants it typed: quoted for a Unix shell, to
+// which ? is a pattern; as it stands for cmd.exe, which passes quotes on.
+std::string shellWord(std::string_view word);
 
 // All of data to standard output (1) or standard error (2), for a program that writes plain
 // data (kvlog-report); 0 or the errno of the failure.

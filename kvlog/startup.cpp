@@ -74,11 +74,7 @@ int kvlogMain(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-#ifdef _WIN32
-  const std::string help = "?";  // cmd.exe passes quotes on
-#else
-  const std::string help = "'?'";  // an unquoted ? is a pattern to the shell
-#endif
+  const std::string help = con::shellWord("?");
   return "Usage: kvlog [CALL]...\n"
          "  or:  kvlog " +
          help +

@@ -5,12 +5,10 @@
 #include <ctime>
 #include <vector>
 
+#include "console/process.h"
 #include "kvlog/search_rows.h"
 #include "report/calendar.h"
-
-#ifndef KV_VERSION
-#define KV_VERSION "unknown"
-#endif
+#include "report/text.h"
 
 namespace report {
 
@@ -85,12 +83,6 @@ constexpr BandEdges kBands[] = {
     {300'000'000'000, 7'500'000'000'000, "submm"},
 };
 
-std::string_view trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // A frequency in MHz as Hz: digits with at most one point and at most six digits behind it.
 std::optional<uint64_t> hertzOf(std::string_view megahertz) {
   uint64_t whole = 0, fraction = 0;
@@ -154,7 +146,7 @@ void putTime(int64_t utc, std::vector<Value>& values, Field date, Field time) {
 
 // The record of an entry; false where the entry is left out (no day, no clock time, or a call
 // that ADIF's text cannot carry).
-bool entryRecord(const kvlog::search::Match& m, const AdifSetting& setting,
+bool entryRecord(const kvlog::search::Match& m, int16_t minutes, const AdifSetting& setting,
                  std::vector<Value>& values) {
   const kvlog::search::RowPieces p = kvlog::search::rowPieces(m.line, m.dayMonth);
   const std::optional<CivilDay> day = entryDay(p);
@@ -165,21 +157,20 @@ bool entryRecord(const kvlog::search::Match& m, const AdifSetting& setting,
   const SplitCall call = splitSsid(p.call);
   values[Call].text = call.call;
   values[Ssid].text = call.ssid;
-  // The log has no end date: a link whose end hour is before its start hour ended the next
-  // day, as kvlog counts its minutes.
+  // The log has no end date: the end is the start and kvlog's connected minutes, by whose rule
+  // a link whose end hour is before its start hour ended the next day.
   const int64_t startLocal = daysFromCivil(*day) * 86400 + int64_t{*start} * 60;
-  const int64_t endLocal = startLocal - int64_t{*start} * 60 + int64_t{*end} * 60 +
-                           (*end / 60 < *start / 60 ? 86400 : 0);
+  const int64_t endLocal = startLocal + int64_t{minutes} * 60;
   putTime(setting.times.utcOf(startLocal), values, QsoDate, TimeOn);
   putTime(setting.times.utcOf(endLocal), values, QsoDateOff, TimeOff);
 
-  const std::string_view frequency = trimmed(p.frequency);
+  const std::string_view frequency = withoutBlanks(p.frequency);
   if (hertzOf(frequency)) {
     values[Freq].text = frequency;
     values[Band].text = bandOf(frequency);
   }
   values[Mode].text = "PKT";
-  values[Direction].text = trimmed(kvlog::search::directionWord(m.line));
+  values[Direction].text = withoutBlanks(kvlog::search::directionWord(m.line));
   values[Station].text = setting.station;
   return true;
 }
@@ -207,7 +198,7 @@ SplitCall splitSsid(std::string_view call) {
 }
 
 std::string_view bandOf(std::string_view megahertz) {
-  const std::optional<uint64_t> hz = hertzOf(trimmed(megahertz));
+  const std::optional<uint64_t> hz = hertzOf(withoutBlanks(megahertz));
   if (!hz) return {};
   for (const BandEdges& b : kBands)
     if (*hz >= b.low && *hz <= b.high) return b.name;
@@ -253,12 +244,13 @@ std::string writeAdif(const Request& r, OpenedLog& log, const AdifSetting& setti
   }
   std::string created = dateText(floorDiv(setting.created, 86400)) + " " +
                         timeText(setting.created - floorDiv(setting.created, 86400) * 86400, true);
+  const std::string version(con::programVersion());
   appendAdifHeader(
       out.buffer(),
-      "Written by kvlog-report " KV_VERSION " from the log " + headerPath(log.hostPath),
+      "Written by kvlog-report " + version + " from the log " + headerPath(log.hostPath),
       {{"ADIF_VER", "3.1.4"},
        {"PROGRAMID", "kvlog-report"},
-       {"PROGRAMVERSION", KV_VERSION},
+       {"PROGRAMVERSION", version},
        {"CREATED_TIMESTAMP", std::move(created)}});
 
   Table t(out, Format::Adif, kFieldNames);
@@ -267,8 +259,8 @@ std::string writeAdif(const Request& r, OpenedLog& log, const AdifSetting& setti
   int64_t totalMinutes = 0;
   const SearchRequest every{"*"};
   std::string problem = searchMatches(log, r.search ? *r.search : every, found, totalMinutes,
-                                      [&](const kvlog::search::Match& m, int16_t) {
-                                        if (entryRecord(m, setting, values)) {
+                                      [&](const kvlog::search::Match& m, int16_t minutes) {
+                                        if (entryRecord(m, minutes, setting, values)) {
                                           t.row(values);
                                         } else {
                                           ++leftOut;

@@ -132,8 +132,7 @@ std::string takeAdifOption(const OptionValue& v, AdifOptions* adif) {
     for (const char c : v.value)
       if (c <= ' ' || c > '~') return "a call is letters, digits and signs: '" + v.value + "'";
     adif->station = v.value;
-    for (char& c : adif->station)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    kvlog::upcaseText(adif->station);
     return {};
   }
   if (v.name == "--timezone") {

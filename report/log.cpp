@@ -71,7 +71,6 @@ class LogPass final : public con::FileSystem {
       if (int error = read(kHandle, buffer.data(), buffer.size(), &got)) return error;
     return 0;
   }
-  bool endedEarly() const { return endedEarly_; }
   uint64_t bytesRead() const { return read_; }
   // The problem of a read that failed with error, for the log shown as path.
   std::string readProblem(int error, const std::string& path) const {

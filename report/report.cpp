@@ -9,10 +9,6 @@
 #include "report/formats.h"
 #include "report/log.h"
 
-#ifndef KV_VERSION
-#define KV_VERSION "unknown"
-#endif
-
 namespace report {
 
 namespace {
@@ -42,7 +38,7 @@ int reportMain(const std::vector<std::string>& args, const Streams& io,
     case Parsed::Kind::Help:
       return written(io.out(kUsage));
     case Parsed::Kind::Version:
-      return written(io.out("kvlog-report " KV_VERSION "\n"));
+      return written(io.out("kvlog-report " + std::string(con::programVersion()) + "\n"));
     case Parsed::Kind::Run:
       break;
   }

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/process.h"
 #include "tinlock/pass.h"
 #include "tinlock/tinlock.h"
 
@@ -96,11 +97,7 @@ void consoleWriteFailed(int error) {
 }  // namespace
 
 std::string usageText() {
-#ifdef _WIN32
-  const std::string help = "/?";  // cmd.exe passes quotes on
-#else
-  const std::string help = "'/?'";  // an unquoted /? is a pattern to the shell
-#endif
+  const std::string help = con::shellWord("/?");
   return "Usage: tinlock C INFILE OUTFILE\n"
          "  or:  tinlock D INFILE OUTFILE\n"
          "  or:  tinlock " +
